@@ -1,0 +1,118 @@
+#include "plugin/VelvetPress.h"
+#include "plugin/ParameterLayout.h"
+
+using namespace velvet;
+
+VelvetPress::BusesProperties VelvetPress::busesProperties()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+VelvetPress::VelvetPress()
+    : juce::AudioProcessor (busesProperties()),
+      parameterTree (*this, nullptr, "VelvetPress", createParameterLayout())
+{
+    for (int slot = 0; slot < numSlots; ++slot)
+        cachedParameters[(size_t) slot] = parameterTree.getRawParameterValue (slotParameters[(size_t) slot].id);
+
+    for (const auto& row : sectionTable)
+        cachedParameters[(size_t) enabledPosition (row.slot)] = parameterTree.getRawParameterValue (row.enabledId);
+}
+
+VelvetPress::~VelvetPress() = default;
+
+const juce::String VelvetPress::getName() const
+{
+    return JucePlugin_Name;
+}
+
+bool VelvetPress::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (in != out)
+        return false;
+
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+juce::AudioProcessorEditor* VelvetPress::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+const juce::String VelvetPress::getProgramName (int index)
+{
+    return index == 0 ? "Default" : juce::String();
+}
+
+void VelvetPress::setCurrentProgram (int index)
+{
+    if (index != 0)
+        return;
+
+    for (auto* parameter : getParameters())
+    {
+        const auto current = parameter->getValue();
+        const auto target = parameter->getDefaultValue();
+
+        if (std::isnan (current) || current != target)
+            parameter->setValueNotifyingHost (target);
+    }
+}
+
+void VelvetPress::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameterTree.copyState();
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VelvetPress::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A blob that cannot be read is ignored: the current settings stay.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->hasTagName (parameterTree.state.getType()))
+        parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+float VelvetPress::controlValue (int slot) const noexcept
+{
+    const auto* value = cachedParameters[(size_t) slot];
+
+    if (value == nullptr)
+        return 0.0f;
+
+    if (slot >= bodySlot && slot <= attackSlot)
+    {
+        const auto* enabled = cachedParameters[(size_t) enabledPosition (slot)];
+
+        if (enabled == nullptr || enabled->load (std::memory_order_relaxed) < 0.5f)
+            return 0.0f;
+    }
+
+    return value->load (std::memory_order_relaxed);
+}
+
+std::array<float, numSlots> VelvetPress::controlValues() const noexcept
+{
+    std::array<float, numSlots> values {};
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        values[(size_t) slot] = controlValue (slot);
+
+    return values;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VelvetPress();
+}
