@@ -32,6 +32,10 @@ public:
         validatedRate(); on failure nothing changes. */
     void prepare (double sampleRate, bool up);
 
+    /** The kernels' cutoff (Hz) for a host rate: 0.48 x rate - 89 Hz, in both
+        directions. Throws the rate error of validatedRate(). */
+    static double cutoffFrequency (double sampleRate);
+
     /** The output count for inCount inputs: ceil (inCount * L / M). */
     std::size_t outputCount (std::size_t inCount) const noexcept;
 
