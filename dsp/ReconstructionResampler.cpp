@@ -123,15 +123,16 @@ std::size_t ReconstructionResampler::process (const float* in, std::size_t inCou
             const float* k1 = phaseKernels[1].data();
             std::size_t j = 0;
 
-            for (; j + 2 <= length; j += 2)
+            for (; j + 4 <= length; j += 4)
             {
-                double a0[2], a1[2];
-                dotProducts<2> (k0, line + j, 1, n, a0);
-                dotProducts<2> (k1, line + j, 1, n, a1);
-                out[produced++] = (float) a0[0];
-                out[produced++] = (float) a1[0];
-                out[produced++] = (float) a0[1];
-                out[produced++] = (float) a1[1];
+                double a0[4], a1[4];
+                dotProducts<4> (k0, line + j, 1, n, a0);
+                dotProducts<4> (k1, line + j, 1, n, a1);
+                for (std::size_t g = 0; g < 4; ++g)
+                {
+                    out[produced++] = (float) a0[g];
+                    out[produced++] = (float) a1[g];
+                }
             }
 
             for (; j < length; ++j)
@@ -150,10 +151,10 @@ std::size_t ReconstructionResampler::process (const float* in, std::size_t inCou
             const float* k = phaseKernels[0].data();
             std::size_t j = 0;
 
-            for (; j + 6 < length; j += 8)
+            for (; j + 14 < length; j += 16)
             {
-                double acc[4];
-                dotProducts<4> (k, line + j, 2, n, acc);
+                double acc[8];
+                dotProducts<8> (k, line + j, 2, n, acc);
                 for (double v : acc)
                     out[produced++] = (float) v;
             }

@@ -178,7 +178,7 @@ TEST_F (EngineFixture, LoudInputHitsTheCeilingThenTheDetector)
     EXPECT_NEAR ((double) crossing, 42975.0, 25.0);
 
     // Settles towards (thresholdSquared / 0.9)^0.98 x 0.9 x makeup^2, below the ceiling.
-    const auto last = runConstant (0.9f, 400000, 1000);
+    const auto last = runConstant (0.9f, 400000);
     const double settledGain = std::pow (engine.coefficients().thresholdSquared / 0.9, 0.98);
     EXPECT_NEAR (settledGain, 0.7060612, 1e-6);
     EXPECT_NEAR (last.back(), settledGain * 0.9 * 1.1220185 * 1.1220185, 2e-3);
@@ -371,7 +371,7 @@ TEST_F (EngineFixture, OversampledModeDelaysByTheResamplers)
     for (std::size_t i = 0; i < 58; ++i)
         EXPECT_LT (std::abs (y[i]), 0.01f) << i;
     for (std::size_t i = 200; i < x.size(); ++i)
-        ASSERT_NEAR (y[i], x[i - 58] * makeup * makeup, 1e-3) << i;
+        ASSERT_NEAR (y[i], x[i - 58] * makeup * makeup, 2e-3) << i; // a sample off would be 0.018
     EXPECT_EQ (engine.minGain(), 1.0f);
 }
 

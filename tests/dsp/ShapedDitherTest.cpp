@@ -21,16 +21,23 @@ ShapedDither prepared (double rate, std::size_t maxFrames)
     return d;
 }
 
-/** Power of x at frequency f (Hz), by correlation. */
-double powerAt (const std::vector<float>& x, double f, double rate)
+/** Mean power of x over 40 frequencies spaced 5 Hz apart around f (Hz):
+    one frequency alone is far too noisy a measure of a noise spectrum. */
+double powerAround (const std::vector<float>& x, double f, double rate)
 {
-    double re = 0.0, im = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i)
+    double total = 0.0;
+    for (int k = -20; k < 20; ++k)
     {
-        re += x[i] * std::cos (2.0 * M_PI * f * (double) i / rate);
-        im += x[i] * std::sin (2.0 * M_PI * f * (double) i / rate);
+        const double w = 2.0 * M_PI * (f + 5.0 * k) / rate;
+        double re = 0.0, im = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            re += x[i] * std::cos (w * (double) i);
+            im += x[i] * std::sin (w * (double) i);
+        }
+        total += re * re + im * im;
     }
-    return re * re + im * im;
+    return total / 40.0;
 }
 } // namespace
 
@@ -118,9 +125,10 @@ TEST (ShapedDither, NoiseIsNotchedAtThreeKilohertz)
     auto d = prepared (44100, 1 << 15);
     std::vector<float> x (1 << 15, 0.0f);
     d.process (x.data(), x.size(), 1);
-    const double notch = powerAt (x, 3000.0, 44100.0);
-    for (double f : { 200.0, 12000.0, 18000.0 })
-        EXPECT_LT (notch * 1000.0, powerAt (x, f, 44100.0)) << f; // at least 30 dB down
+    // The notch is -48 dB at 3 kHz and about -1.6 dB at 50 Hz and 21 kHz.
+    const double notch = powerAround (x, 3000.0, 44100.0);
+    for (double f : { 150.0, 21000.0 })
+        EXPECT_LT (notch * 3000.0, powerAround (x, f, 44100.0)) << f; // at least 35 dB down
 }
 
 TEST (ShapedDither, SequenceDependsOnlyOnPrepareNotOnBlocking)
