@@ -1,0 +1,103 @@
+// Paint cost of the panel with every display busy, rendered in software
+// without a window (the same renderer the Linux build paints with).
+#include "EditorProbe.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace velvet;
+using namespace velvet::testing;
+
+namespace
+{
+/** A panel at a given size with every section on and music playing. */
+struct BusyPanel : EditorFixture
+{
+    double musicClock = 0.0;
+
+    explicit BusyPanel (int width)
+    {
+        editor->setSize (width, width / 3);
+        for (auto id : { ids::weight, ids::heat, ids::air, ids::punch, ids::ignite })
+            setParameter (id, 0.7f);
+        setParameter (ids::limiterEnabled, 1.0f);
+        play (1.0);
+    }
+
+    /** One tick of music; returns the rectangles it repainted. */
+    std::vector<juce::Rectangle<int>> tick()
+    {
+        musicClock += EditorProbe::tickMs / 1000.0;
+        publishMusic (musicClock);
+        gainReduction = 0.12f + 0.1f * (float) std::sin (musicClock * 5.0);
+        return editor->step();
+    }
+
+    void play (double seconds)
+    {
+        for (double t = 0.0; t < seconds; t += EditorProbe::tickMs / 1000.0)
+            tick();
+    }
+
+    /** Paints the given areas of the panel (with its controls) into a frame buffer. */
+    void paintAreas (juce::Image& frame, const juce::RectangleList<int>& areas)
+    {
+        juce::Graphics g (frame);
+        g.reduceClipRegion (areas);
+        editor->paintEntireComponent (g, true);
+    }
+};
+
+void wholePanel (benchmark::State& state)
+{
+    BusyPanel panel ((int) state.range (0));
+    juce::Image frame (juce::Image::ARGB, panel.editor->getWidth(), panel.editor->getHeight(), true);
+    const juce::RectangleList<int> all (panel.editor->getLocalBounds());
+
+    for (auto _ : state)
+    {
+        panel.tick();
+        panel.paintAreas (frame, all);
+    }
+
+    state.SetLabel (std::to_string (panel.editor->getWidth()) + " x " + std::to_string (panel.editor->getHeight()));
+}
+
+void typicalTick (benchmark::State& state)
+{
+    BusyPanel panel ((int) state.range (0));
+    juce::Image frame (juce::Image::ARGB, panel.editor->getWidth(), panel.editor->getHeight(), true);
+    double rectangles = 0.0, pixels = 0.0, ticks = 0.0;
+
+    for (auto _ : state)
+    {
+        // What the window system would do with the tick's repaints: merge them
+        // into one region and paint it.
+        const auto repaints = panel.tick();
+        juce::RectangleList<int> dirty;
+        for (auto r : repaints)
+            dirty.add (r);
+
+        panel.paintAreas (frame, dirty);
+        rectangles += (double) repaints.size();
+        for (auto r : dirty)
+            pixels += (double) r.getWidth() * r.getHeight();
+        ticks += 1.0;
+    }
+
+    state.counters["rects_per_tick"] = rectangles / ticks;
+    state.counters["dirty_pixel_share"] = pixels / ticks / (panel.editor->getWidth() * panel.editor->getHeight());
+    state.SetLabel (std::to_string (panel.editor->getWidth()) + " x " + std::to_string (panel.editor->getHeight()));
+}
+
+void tickOnly (benchmark::State& state)
+{
+    BusyPanel panel (1200);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (panel.tick().size());
+}
+} // namespace
+
+BENCHMARK (wholePanel)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
+BENCHMARK (typicalTick)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
+BENCHMARK (tickOnly)->Unit (benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,114 @@
+#include "editor/AnimationSteps.h"
+#include "editor/ZarelEditor.h"
+
+using namespace velvet;
+
+void ZarelEditor::timerCallback()
+{
+    tick (juce::Time::getMillisecondCounterHiRes());
+}
+
+void ZarelEditor::repaintArea (juce::Rectangle<int> area)
+{
+    repaint (area);
+}
+
+void ZarelEditor::tick (double now)
+{
+    const auto k = TickFactors::forSeconds (tickSeconds (now, anim.lastTickMs));
+    anim.lastTickMs = now;
+
+    // The processor analyses only while the flag is set, so a hidden panel
+    // costs the audio thread nothing.
+    const auto showing = panelIsShowing();
+
+    if (published != nullptr)
+        AnalysisReader::setEditorVisible (*published, showing);
+
+    if (! showing)
+        return;
+
+    AnalysisChanges analysis;
+
+    if (published != nullptr)
+        analysis = advanceAnalysis (anim, *published, history, lastCounter, lastDataMs, now, k);
+
+    if (analysis.badge)
+        repaintArea (designRect (layout::badge));
+
+    if (analysis.card)
+        repaintArea (designRect (layout::cardArea));
+
+    if (analysis.clipLamp)
+        repaintArea (designRect (layout::clipLamp));
+
+    advanceControls (k);
+
+    const auto gr = gainReduction != nullptr ? gainReduction->load (std::memory_order_relaxed) : 0.0f;
+    const auto displays = advanceDisplays (anim, analysis, sectionMotion(), gr, k);
+
+    for (int section = 0; section < numSectionDisplays; ++section)
+        if (displays.plate[(size_t) section])
+            repaintArea (plateRects[(size_t) section]);
+
+    if (displays.meter)
+        repaintArea (meterRect);
+}
+
+void ZarelEditor::advanceControls (const TickFactors& k)
+{
+    if (approach (limiterSwitch.onAmount, limiterSwitch.getToggleState() ? 1.0f : 0.0f, k.k75))
+    {
+        metalLook.limiterOnAmount = limiterSwitch.onAmount;
+        repaintArea (limiterPanelRect);
+    }
+
+    if (approach (limiterSwitch.flash, limiterSwitch.isDown() ? 1.0f : 0.0f, k.k35))
+        repaintArea (limiterSwitch.getBounds());
+
+    for (auto& fader : faders)
+        if (approach (fader.displayValue, (float) fader.getValue(), k.k35))
+            repaintArea (fader.getBounds());
+
+    for (size_t i = 0; i < dials.size(); ++i)
+    {
+        auto& dial = dials[i];
+        const auto glowMoved = approach (dial.pressGlow, dial.leftPressed ? 1.0f : 0.0f, k.k35);
+        const auto pointerMoved = approach (dial.proportionSmoothed, (float) dial.valueToProportionOfLength (dial.getValue()), k.k35);
+
+        if (i < (size_t) layout::firstSectionDial)
+        {
+            if (glowMoved || pointerMoved)
+                repaintArea (dial.getBounds());
+
+            continue;
+        }
+
+        const auto section = i - (size_t) layout::firstSectionDial;
+        const auto enableMoved = dial.enableParameter != nullptr
+                              && approach (dial.enableAmount, dial.enableParameter->getValue(), k.k75);
+        const auto valueMoved = approach (dial.valueSmoothed, (float) dial.getValue(), k.k45);
+
+        // The column holds the plate, so a moving switch repaints both at once.
+        if (enableMoved)
+            repaintArea (designRect (layout::sectionColumns[section]));
+        else if (valueMoved)
+            repaintArea (plateRects[section]);
+
+        if (glowMoved || pointerMoved)
+            repaintArea (dial.getBounds());
+    }
+}
+
+std::array<SectionMotion, numSectionDisplays> ZarelEditor::sectionMotion() const noexcept
+{
+    std::array<SectionMotion, numSectionDisplays> motion;
+
+    for (size_t section = 0; section < motion.size(); ++section)
+    {
+        const auto& dial = dials[section + (size_t) layout::firstSectionDial];
+        motion[section] = { dial.enableAmount, dial.valueSmoothed };
+    }
+
+    return motion;
+}

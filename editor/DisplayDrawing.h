@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/AnalysisReader.h"
+#include "editor/AnimationState.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <array>
+
+/** Drawing of the five animated section displays and the playing card. Pure
+    functions of the animation state: they keep nothing, read nothing from the
+    processor and create no image. Message thread (paint). */
+namespace velvet::displays
+{
+/** The prepared pictures the displays draw with; any of them may be invalid
+    (a missing resource), in which case that picture is simply left out. */
+struct Pictures
+{
+    const std::array<juce::Image, numSectionDisplays>& platePieces;
+    const std::array<juce::Image, 2>& reelPieces;
+    const juce::Image& lampUnlit;
+    const juce::Image& lampLit;
+    const std::array<juce::Image, 36>& sunFrames;
+    const std::array<juce::Image, 36>& paleSunFrames;
+    const juce::Image& sunspotMask;
+};
+
+/** What one section display shows. */
+struct SectionView
+{
+    SectionDisplay section = bodyDisplay;
+    juce::Rectangle<int> plate;        // window pixels
+    juce::Rectangle<int> window;       // the whole window (sets the design scale)
+    float amount = 0.0f;               // the dial's smoothed value, 0..1
+    float on = 1.0f;                   // the dial's smoothed switch, 0..1
+};
+
+/** One section display inside its plate: the content at the switch's opacity
+    and "OFF" over it while the section is (partly) off. */
+void drawSection (juce::Graphics&, const SectionView&, const AnimationState&,
+                  const AnalysisReader::History& history, const Pictures&, const juce::Font& offFont);
+
+/** The card in its area at clock value cardClock (seconds into the cycle). */
+void drawCard (juce::Graphics&, juce::Rectangle<float> cardBox, juce::Rectangle<int> cardArea,
+               float cardClock, const juce::Image& cardFace, const juce::Image& cardBack);
+
+/** 0..1 easing with zero first and second derivative at both ends. */
+inline float smootherstep (float x) noexcept { return x * x * x * (x * (6.0f * x - 15.0f) + 10.0f); }
+} // namespace velvet::displays

@@ -1,0 +1,317 @@
+#include "editor/DisplayDrawing.h"
+#include "editor/ZarelEditor.h"
+
+#include <cmath>
+
+namespace velvet::displays
+{
+namespace
+{
+    float clamp01 (float x) noexcept { return juce::jlimit (0.0f, 1.0f, x); }
+
+    /** A colour at an alpha clamped to 0..1. */
+    juce::Colour withAlpha (juce::uint32 argb, float alpha) noexcept
+    {
+        return juce::Colour (argb).withAlpha (clamp01 (alpha));
+    }
+
+    void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> box, float opacity)
+    {
+        if (! image.isValid() || box.isEmpty())
+            return;
+
+        g.setOpacity (clamp01 (opacity));
+        g.drawImage (image, box, juce::RectanglePlacement::stretchToFit);
+    }
+
+    juce::Rectangle<float> design (layout::DesignRect r, juce::Rectangle<int> window)
+    {
+        return layout::designRect (r, window.getWidth(), window.getHeight()).toFloat();
+    }
+
+    /** A radial glow from colour at the centre to transparent at the box's right edge. */
+    void fillGlow (juce::Graphics& g, juce::Rectangle<float> box, juce::Point<float> centre,
+                   juce::Colour inner, juce::Colour outer)
+    {
+        g.setGradientFill (juce::ColourGradient (inner, centre, outer, { box.getRight(), centre.y }, true));
+        g.fillEllipse (box);
+    }
+
+    //==============================================================================
+    // BODY: the plate swells with the low end on the beat.
+    void drawBody (juce::Graphics& g, juce::Rectangle<float> p, float a, float on,
+                   const AnimationState& s, const Pictures& pictures)
+    {
+        const auto k = a * s.bodyPulse;
+        const auto c = p.getCentre();
+        const auto pw = p.getWidth() * (0.64f + 0.36f * a + 0.065f * k);
+        const auto ph = p.getHeight() * (0.84f + 0.16f * a + 0.045f * k);
+        const juce::Rectangle<float> piece (c.x - pw * 0.5f, c.y - ph * 0.5f, pw, ph);
+
+        if (a > 0.0f)
+        {
+            const auto glow = piece.expanded (0.13f * p.getWidth() * a);
+            fillGlow (g, glow, c, withAlpha (0xffff991c, (0.11f * k + 0.095f) * a * a * on), juce::Colour (0x00ff991c));
+        }
+
+        drawStretched (g, pictures.platePieces[bodyDisplay], piece, (0.22f + 0.78f * a) * on);
+    }
+
+    //==============================================================================
+    // TAPE: two turning reels and two VU lamps.
+    void drawTape (juce::Graphics& g, juce::Rectangle<int> window, float a, float on,
+                   const AnimationState& s, const Pictures& pictures)
+    {
+        for (size_t j = 0; j < 2; ++j)
+        {
+            const auto reel = design (layout::reelBoxes[j], window);
+            const juce::Graphics::ScopedSaveState turned (g);
+            g.addTransform (juce::AffineTransform::rotation (s.reelAngle, reel.getCentreX(), reel.getCentreY()));
+
+            if (pictures.reelPieces[j].isValid())
+                g.drawImage (pictures.reelPieces[j], reel, juce::RectanglePlacement::stretchToFit);
+        }
+
+        const auto brightness = clamp01 ((0.42f * s.beatPulse + 0.58f * s.levelSmoothed) * a * 1.8f) * on;
+
+        for (const auto& lampRect : layout::tapeLamps)
+        {
+            const auto q = design (lampRect, window);
+            const auto inset = 0.19f * q.getWidth();
+            const auto hole = q.withSizeKeepingCentre (juce::jmax (0.0f, q.getWidth() - 2.0f * inset),
+                                                       juce::jmax (0.0f, q.getHeight() - 2.0f * inset));
+            g.setColour (withAlpha (0xff362719, on));
+            g.fillEllipse (hole);
+            drawStretched (g, pictures.lampUnlit, q, on);
+            drawStretched (g, pictures.lampLit, q, brightness);
+        }
+    }
+
+    //==============================================================================
+    // SHEEN: a turning sun whose film runs faster with the highs.
+    void drawSheen (juce::Graphics& g, juce::Rectangle<float> p, float a, float on,
+                    const AnimationState& s, const Pictures& pictures)
+    {
+        if (a <= 0.0f)
+            return;
+
+        const auto c = p.getCentre();
+        const auto e = std::pow (a, 0.82f) * on;
+        const auto warmth = a * a * (3.0f - 2.0f * a);
+        const auto diameter = (0.22f + 0.66f * warmth) * p.getHeight();
+        const juce::Rectangle<float> sun (c.x - diameter * 0.5f, c.y - diameter * 0.5f, diameter, diameter);
+
+        const auto glowColour = juce::Colour (0xffffdf93).interpolatedWith (juce::Colour (0xffff3614), warmth);
+        const auto q = (0.45f + 0.55f * s.highSmoothed) * a;
+        const auto glow = sun.expanded ((0.08f + 0.14f * q) * diameter);
+        fillGlow (g, glow, c, glowColour.withAlpha (clamp01 ((0.32f + 0.45f * q) * e)), glowColour.withAlpha (0.0f));
+
+        {
+            const juce::Graphics::ScopedSaveState turned (g);
+            g.addTransform (juce::AffineTransform::rotation (s.sunRotation, c.x, c.y));
+
+            const auto drawFrame = [&] (int frame, float weight)
+            {
+                if (warmth < 0.999f)
+                    drawStretched (g, pictures.paleSunFrames[(size_t) frame], sun, weight);
+
+                if (warmth > 0.0f)
+                    drawStretched (g, pictures.sunFrames[(size_t) frame], sun, warmth * weight);
+            };
+
+            // Frames 4..35 run as the position goes 0..32, cross-fading between
+            // neighbours; frames 0..3 fade in over the last four positions so
+            // that the loop back to frame 4 does not jump.
+            const auto f = juce::jlimit (0.0f, 32.0f, s.sunFrame);
+            const auto n = juce::jmin (31, (int) f);
+            drawFrame (n + 4, e);
+
+            if (n < 31)
+                drawFrame (n + 5, (f - (float) n) * e);
+
+            if (f > 28.0f)
+                drawFrame (n - 28, (f - 28.0f) * 0.25f * e);
+        }
+
+        const juce::Graphics::ScopedSaveState spots (g);
+        juce::Path disc;
+        disc.addEllipse (sun.withSizeKeepingCentre (0.85f * diameter, 0.85f * diameter));
+        g.reduceClipRegion (disc);
+
+        const auto r = 0.425f * diameter;
+
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto theta = 1.57f * (float) j + s.spotAngle;
+            const auto facing = std::cos (theta);
+
+            if (facing <= 0.0f)
+                continue; // behind the sun
+
+            const auto z = j == 0 ? 1.0f : 0.46f + 0.06f * (float) j;
+            const auto width = 0.45f * r * facing * z;
+            const auto height = 0.3f * r * z;
+            const juce::Rectangle<float> spot (c.x + 0.86f * r * std::sin (theta) - width * 0.5f,
+                                               c.y + (0.23f - 0.34f * (float) j) * r - height * 0.5f,
+                                               width, height);
+            drawStretched (g, pictures.sunspotMask, spot, 0.9f * e);
+        }
+    }
+
+    //==============================================================================
+    // ATTACK: an oscilloscope trace of the recent programme.
+    void drawAttack (juce::Graphics& g, juce::Rectangle<float> p, float a, float on,
+                     const AnimationState& s, const AnalysisReader::History& history)
+    {
+        const auto lx = p.getX() + 0.035f * p.getWidth();
+        const auto iw = 0.93f * p.getWidth();
+        const auto ih = 0.66f * p.getHeight();
+        const auto cy = p.getY() + 0.5f * p.getHeight();
+
+        g.setOpacity (1.0f);
+        g.setColour (withAlpha (0xffffbd65, 0.14f * on));
+        g.drawHorizontalLine (juce::roundToInt (cy), lx, lx + iw);
+
+        if (s.levelSmoothed < 0.003f)
+            return;
+
+        auto peak = 0.0f;
+
+        for (auto x : history)
+            peak = juce::jmax (peak, std::abs (x));
+
+        // Quiet material is not blown up to full height: a peak below 0.1
+        // is scaled as 0.1.
+        const auto scale = (0.5f + 0.42f * a) / juce::jmax (peak, 0.1f);
+        const auto last = (float) (history.size() - 1);
+        juce::Path trace;
+
+        for (size_t k = 0; k < history.size(); ++k)
+        {
+            const auto u = (float) k / last;
+            const auto taper = juce::jmin (1.0f, 12.0f * juce::jmin (u, 1.0f - u));
+            const auto v = juce::jlimit (-1.0f, 1.0f, scale * history[k]);
+            const juce::Point<float> point (lx + iw * u, cy - taper * v * ih * 0.48f);
+
+            if (k == 0)
+                trace.startNewSubPath (point);
+            else
+                trace.lineTo (point);
+        }
+
+        const auto l = clamp01 (1.65f * s.levelSmoothed) * on;
+        g.setColour (withAlpha (0xffff8a28, (0.12f + 0.16f * s.transient) * l));
+        g.strokePath (trace, juce::PathStrokeType (4.3f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        g.setColour (withAlpha (0xffffce72, l));
+        g.strokePath (trace, juce::PathStrokeType (1.15f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    }
+
+    //==============================================================================
+    // DENSITY: 72 glowing particles on a turning Fibonacci sphere.
+    void drawDensity (juce::Graphics& g, juce::Rectangle<float> p, float a, float on, const AnimationState& s)
+    {
+        if (a <= 0.0f)
+            return;
+
+        constexpr int particles = 72;
+        constexpr float goldenAngle = 2.399963f;
+
+        const auto c = p.getCentre();
+        const auto h = p.getHeight();
+        const auto d = (0.35f + 0.65f * a) * s.beatDecay;
+        const auto radius = (0.42f - 0.13f * a + 0.14f * d) * h;
+        const auto vb = (0.25f + 0.75f * a) * on;
+        const auto vg = 0.23f * d + 0.12f;
+        const auto phi = s.densityAngle;
+        const auto sinPhi = std::sin (phi);
+        const auto cosPhi = std::cos (phi);
+
+        g.setOpacity (1.0f);
+
+        for (int k = 0; k < particles; ++k)
+        {
+            const auto py0 = 1.0f - ((float) k + 0.5f) * 2.0f / (float) particles;
+            const auto ring = std::sqrt (1.0f - py0 * py0);
+            const auto psi = goldenAngle * (float) k;
+            const auto sinPsi = std::sin (psi);
+            const auto cosPsi = std::cos (psi);
+            const auto z = ring * (sinPsi * cosPhi + cosPsi * sinPhi);
+            const auto sx = ring * (cosPsi * cosPhi - sinPsi * sinPhi);
+            const auto twinkle = 0.93f + 0.07f * std::sin (2.0f * phi + 1.7f * (float) k);
+            const auto perspective = 1.0f / (1.0f - 0.25f * z);
+            const auto v = (0.58f + 0.31f * z + 0.11f * d) * vb;
+            const auto size = (0.017f + 0.011f * a + 0.008f * d) * h * perspective;
+
+            const juce::Rectangle<float> core (c.x + sx * radius * 1.2f * perspective * twinkle - size * 0.5f,
+                                               c.y + py0 * radius * perspective * twinkle - size * 0.5f,
+                                               size, size);
+            g.setColour (withAlpha (0xffff8326, vg * v));
+            g.fillEllipse (core.expanded (0.64f * size));
+            g.setColour (juce::Colour (0xffffcc73).interpolatedWith (juce::Colour (0xfffff0c7), clamp01 (0.6f * (z + d)))
+                             .withAlpha (clamp01 (v)));
+            g.fillEllipse (core);
+        }
+    }
+}
+
+void drawSection (juce::Graphics& g, const SectionView& view, const AnimationState& s,
+                  const AnalysisReader::History& history, const Pictures& pictures, const juce::Font& offFont)
+{
+    if (view.plate.isEmpty())
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (view.plate);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const auto p = view.plate.toFloat();
+    const auto a = clamp01 (view.amount);
+    const auto on = clamp01 (view.on);
+
+    if (on > 0.001f)
+    {
+        g.setOpacity (on);
+
+        switch (view.section)
+        {
+            case bodyDisplay:    drawBody (g, p, a, on, s, pictures); break;
+            case tapeDisplay:    drawTape (g, view.window, a, on, s, pictures); break;
+            case sheenDisplay:   drawSheen (g, p, a, on, s, pictures); break;
+            case attackDisplay:  drawAttack (g, p, a, on, s, history); break;
+            case densityDisplay: drawDensity (g, p, a, on, s); break;
+            case numSectionDisplays: break;
+        }
+    }
+
+    if (on < 0.999f)
+    {
+        g.setOpacity (1.0f);
+        g.setColour (withAlpha (0xffa9a9a9, 1.0f - on));
+        g.setFont (offFont);
+        g.drawText ("OFF", view.plate, juce::Justification::centred, true);
+    }
+}
+} // namespace velvet::displays
+
+void ZarelEditor::paintSectionDisplays (juce::Graphics& g)
+{
+    if (! scaledBackdrop.isValid())
+        return;
+
+    const velvet::displays::Pictures pictures { platePieces, reelPieces, lampUnlit, lampLit,
+                                                sunFrames, paleSunFrames, sunspotMask };
+    const auto offFont = MetalLook::panelFont (0.038f * (float) getHeight());
+
+    for (int section = 0; section < velvet::numSectionDisplays; ++section)
+    {
+        const auto& plate = plateRects[(size_t) section];
+
+        if (plate.isEmpty() || ! g.clipRegionIntersects (plate))
+            continue;
+
+        const auto& dial = sectionDial (section);
+        const velvet::displays::SectionView view { (velvet::SectionDisplay) section, plate, getLocalBounds(),
+                                                   dial.valueSmoothed, dial.enableAmount };
+        velvet::displays::drawSection (g, view, anim, history, pictures, offFont);
+    }
+}

@@ -1,0 +1,90 @@
+#include "FakePictures.h"
+#include "editor/PanelLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace velvet;
+using namespace velvet::testing;
+
+namespace
+{
+constexpr int width = 1200, height = 400;
+const juce::Colour face (0xffd01010), back (0xff1010d0), paper (0xffffffff);
+
+class CardAnimation : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+    const juce::Image faceImage = FakePictures::solid (500, 700, face.getARGB());
+    const juce::Image backImage = FakePictures::solid (256, 358, back.getARGB());
+    const juce::Rectangle<int> area = layout::designRect (layout::cardArea, width, height);
+    const juce::Rectangle<float> box = layout::designRect (layout::cardBox, width, height).toFloat();
+
+    juce::Image render (float clock)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (image);
+        g.fillAll (paper);
+        displays::drawCard (g, box, area, clock, faceImage, backImage);
+        return image;
+    }
+
+    juce::Colour centreAt (float clock)
+    {
+        return render (clock).getPixelAt ((int) box.getCentreX(), (int) box.getCentreY());
+    }
+};
+} // namespace
+
+TEST_F (CardAnimation, ShowsItsFaceThenItsBackThenItsFaceAgain)
+{
+    struct Case { float clock; juce::Colour shown; };
+    for (auto c : { Case { 0.0f, face }, Case { 10.0f, face }, Case { 19.99f, face }, Case { 20.65f, back },
+                    Case { 22.0f, back }, Case { 24.13f, back }, Case { 24.779f, face } })
+        EXPECT_EQ (centreAt (c.clock), c.shown) << "clock " << c.clock;
+}
+
+TEST_F (CardAnimation, MidTurnShowsBothCardsMoving)
+{
+    // Half way through the turn the old card has slid away and the new one is
+    // still coming in: the centre is neither plain card.
+    for (auto clock : { 20.2f, 24.4f })
+    {
+        const auto image = render (clock);
+        auto faceSeen = 0, backSeen = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                faceSeen += c.getRed() > 150 && c.getBlue() < 100 ? 1 : 0;
+                backSeen += c.getBlue() > 150 && c.getRed() < 100 ? 1 : 0;
+            }
+        EXPECT_GT (faceSeen, 100) << "clock " << clock;
+        EXPECT_GT (backSeen, 100) << "clock " << clock;
+    }
+}
+
+TEST_F (CardAnimation, StaysInsideItsAreaAndCastsAShadow)
+{
+    for (auto clock : { 5.0f, 20.1f, 20.3f, 20.5f, 24.3f, 24.6f })
+    {
+        const auto image = render (clock);
+        for (int y = 0; y < height; y += 2)
+            for (int x = 0; x < area.getRight() + 20; x += 2)
+                if (! area.contains (x, y))
+                    ASSERT_EQ (image.getPixelAt (x, y), paper) << "clock " << clock << " at " << x << ", " << y;
+    }
+
+    const auto shadow = render (5.0f).getPixelAt ((int) box.getRight() + 1, (int) box.getCentreY());
+    EXPECT_LT (shadow.getBrightness(), paper.getBrightness());
+    EXPECT_GT (shadow.getBrightness(), 0.6f) << "a soft shadow, not a border";
+}
+
+TEST_F (CardAnimation, MissingPicturesDrawNothing)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (paper);
+    displays::drawCard (g, box, area, 20.3f, {}, {});
+    EXPECT_EQ (image.getPixelAt ((int) box.getCentreX(), (int) box.getCentreY()), paper);
+}

@@ -1,0 +1,203 @@
+#include "EditorProbe.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace velvet;
+using namespace velvet::testing;
+
+namespace
+{
+class EditorTick : public ::testing::Test, protected EditorFixture
+{
+protected:
+    EditorProbe& ed = *editor;
+
+    /** Every rectangle the next ticks repaint, gathered while an action runs each tick. */
+    std::vector<juce::Rectangle<int>> repaintsOver (double seconds, const std::function<void()>& each = {})
+    {
+        std::vector<juce::Rectangle<int>> all;
+        for (double t = 0.0; t < seconds * 1000.0 - 1.0e-6; t += EditorProbe::tickMs)
+        {
+            if (each)
+                each();
+            const auto r = ed.step();
+            all.insert (all.end(), r.begin(), r.end());
+        }
+        return all;
+    }
+
+    static std::string describe (juce::Rectangle<int> r) { return r.toString().toStdString(); }
+};
+} // namespace
+
+TEST_F (EditorTick, AnIdlePanelWithSilentAudioStopsRepainting)
+{
+    ed.run (1.0);
+    EXPECT_EQ (ed.run (1.5), 0u) << "nothing moves, nothing is repainted";
+    EXPECT_EQ (record.editorVisible.load(), 1);
+}
+
+TEST_F (EditorTick, AHiddenEditorOnlyClearsItsFlag)
+{
+    ed.step();
+    ASSERT_EQ (record.editorVisible.load(), 1);
+
+    ed.showing = false;
+    record.clipFlag = 1;
+    publishMusic (0.0);
+    const auto before = ed.anim.levelSmoothed;
+
+    EXPECT_TRUE (ed.step().empty());
+    EXPECT_EQ (record.editorVisible.load(), 0);
+    EXPECT_EQ (record.clipFlag.load(), 1) << "the clip event waits for the panel";
+    EXPECT_EQ (ed.anim.levelSmoothed, before);
+
+    ed.showing = true;
+    ed.step();
+    EXPECT_EQ (record.editorVisible.load(), 1);
+    EXPECT_EQ (record.clipFlag.load(), 0);
+    EXPECT_GT (ed.anim.levelSmoothed, 0.0f);
+}
+
+TEST_F (EditorTick, ALongStallMovesTheAnimationBy50Ms)
+{
+    ed.step();
+    const auto phase = ed.anim.beatPhase;
+    ed.step (2000.0);
+    EXPECT_NEAR (ed.anim.beatPhase, phase + 0.9f * 0.05f, 1e-5f);
+}
+
+TEST_F (EditorTick, TurningASectionOffFadesItsColumnOverHalfASecond)
+{
+    const auto column = ed.design (layout::sectionColumns[tapeDisplay]);
+    ed.run (0.5);
+    ASSERT_EQ (ed.section (tapeDisplay).enableAmount, 1.0f);
+
+    setParameter (ids::tapeEnabled, 0.0f);
+
+    std::vector<float> amounts;
+    auto ticksRepaintingColumn = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto r = ed.step();
+        amounts.push_back (ed.section (tapeDisplay).enableAmount);
+        ticksRepaintingColumn += contains (r, column) ? 1 : 0;
+        for (auto rect : r)
+            EXPECT_EQ (rect, column) << "tick " << i << " repainted " << describe (rect);
+    }
+
+    // 75 ms time constant: about 1/e left after 75 ms, nothing after half a second.
+    EXPECT_NEAR (amounts[(size_t) juce::roundToInt (75.0 / EditorProbe::tickMs) - 1], std::exp (-1.0f), 0.03f);
+    const auto settled = (size_t) (std::find (amounts.begin(), amounts.end(), 0.0f) - amounts.begin());
+    EXPECT_GE (settled * EditorProbe::tickMs, 400.0);
+    EXPECT_LE (settled * EditorProbe::tickMs, 520.0);
+    EXPECT_EQ (ticksRepaintingColumn, (int) settled + 1);
+
+    setParameter (ids::tapeEnabled, 1.0f);
+    ed.run (0.6);
+    EXPECT_EQ (ed.section (tapeDisplay).enableAmount, 1.0f) << "automation back on fades it in the same way";
+}
+
+TEST_F (EditorTick, EachStepRepaintsOnlyItsOwnRectangles)
+{
+    ed.run (0.5);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> once;
+        std::function<void()> eachTick;
+        std::function<std::set<std::string>()> allowed;
+        std::function<juce::Rectangle<int>()> expected;
+    };
+
+    const auto set = [] (std::initializer_list<juce::Rectangle<int>> rects)
+    {
+        std::set<std::string> s;
+        for (auto r : rects)
+            s.insert (describe (r));
+        return s;
+    };
+
+    const std::vector<Case> cases {
+        { "clip event", [&] { record.clipFlag = 1; }, {},
+          [&] { return set ({ ed.design (layout::clipLamp) }); }, [&] { return ed.design (layout::clipLamp); } },
+        { "gain reduction", [&] { gainReduction = 0.3f; }, {},
+          [&] { return set ({ ed.meter() }); }, [&] { return ed.meter(); } },
+        { "mid-heavy onset lights the badge", [&] { record.midBand = 0.3f; record.lowBand = 0.01f; record.highBand = 0.01f; record.updateCounter++; }, {},
+          [&] { return set ({ ed.design (layout::badge) }); }, [&] { return ed.design (layout::badge); } },
+        { "limiter switched on", [&] { setParameter (ids::limiterEnabled, 1.0f); }, {},
+          [&] { return set ({ ed.limiterPanel() }); }, [&] { return ed.limiterPanel(); } },
+        { "threshold moved", [&] { setParameter (ids::limiterThreshold, -12.0f); }, {},
+          [&] { return set ({ ed.fader (0).getBounds() }); }, [&] { return ed.fader (0).getBounds(); } },
+        { "input gain moved", [&] { setParameter (ids::in, 6.0f); }, {},
+          [&] { return set ({ ed.dial (0).getBounds() }); }, [&] { return ed.dial (0).getBounds(); } },
+        { "body amount moved", [&] { setParameter (ids::weight, 0.6f); }, {},
+          [&] { return set ({ ed.plate (bodyDisplay), ed.section (bodyDisplay).getBounds() }); },
+          [&] { return ed.plate (bodyDisplay); } },
+        { "sheen turning", [&] { setParameter (ids::air, 0.5f); }, {},
+          [&] { return set ({ ed.plate (sheenDisplay), ed.section (sheenDisplay).getBounds() }); },
+          [&] { return ed.plate (sheenDisplay); } },
+        { "music on the scope and the reels", {}, [&] { record.level = 0.3f; record.updateCounter++; },
+          [&] { return set ({ ed.plate (attackDisplay), ed.plate (tapeDisplay) }); },
+          [&] { return ed.plate (attackDisplay); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.once)
+            c.once();
+
+        const auto repaints = repaintsOver (0.3, c.eachTick);
+        const auto allowed = c.allowed();
+        EXPECT_TRUE (contains (repaints, c.expected())) << c.what;
+
+        for (auto r : repaints)
+            EXPECT_TRUE (allowed.count (describe (r)) == 1) << c.what << " also repainted " << describe (r);
+
+        // Settle again before the next case: undo what it changed.
+        record.clipFlag = 0;
+        gainReduction = 0.0f;
+        record.level = record.midBand = record.lowBand = record.highBand = 0.0f;
+        setParameter (ids::limiterEnabled, 0.0f);
+        setParameter (ids::limiterThreshold, limiterThresholdSpec.defaultValue);
+        setParameter (ids::in, 0.0f);
+        setParameter (ids::weight, 0.0f);
+        setParameter (ids::air, 0.0f);
+        ed.run (2.0);
+        ASSERT_EQ (ed.run (0.2), 0u) << "settled after " << c.what;
+    }
+}
+
+TEST_F (EditorTick, MusicRepaintsOnlyTheMovingDisplays)
+{
+    for (auto id : { ids::weight, ids::heat, ids::air, ids::punch, ids::ignite })
+        setParameter (id, 0.6f);
+    setParameter (ids::limiterEnabled, 1.0f);
+    ed.run (1.0);
+
+    double t = 0.0;
+    std::set<std::string> seen;
+    const auto repaints = repaintsOver (2.0, [&] {
+        publishMusic (t += EditorProbe::tickMs / 1000.0);
+        gainReduction = 0.1f + 0.1f * std::sin ((float) t * 6.0f);
+    });
+
+    for (auto r : repaints)
+        seen.insert (describe (r));
+
+    std::set<std::string> allowed;
+    for (int s = 0; s < numSectionDisplays; ++s)
+        allowed.insert (describe (ed.plate (s)));
+    for (auto r : { ed.meter(), ed.design (layout::badge), ed.design (layout::clipLamp), ed.design (layout::cardArea) })
+        allowed.insert (describe (r));
+
+    for (const auto& r : seen)
+        EXPECT_EQ (allowed.count (r), 1u) << "unexpected repaint " << r;
+
+    for (int s = 0; s < numSectionDisplays; ++s)
+        EXPECT_EQ (seen.count (describe (ed.plate (s))), 1u) << "display " << s << " moves with the music";
+
+    EXPECT_LE ((double) repaints.size() / 120.0, 7.0) << "per tick";
+}
