@@ -1,5 +1,6 @@
 #include "plugin/VelvetPress.h"
 #include "plugin/ParameterLayout.h"
+#include "editor/ZarelEditor.h"
 
 using namespace velvet;
 
@@ -41,7 +42,7 @@ bool VelvetPress::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* VelvetPress::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZarelEditor (*this, parameterTree, &getGainReduction(), &getAnalysisRecord());
 }
 
 const juce::String VelvetPress::getProgramName (int index)

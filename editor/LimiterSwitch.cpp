@@ -1,0 +1,46 @@
+#include "editor/ZarelEditor.h"
+
+void ZarelEditor::LimiterSwitch::clicked()
+{
+    // The framework has already flipped the toggle state; the attachment passes it on.
+    flash = 1.0f;
+    repaint();
+}
+
+void ZarelEditor::LimiterSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto t = onAmount;
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto q = std::max (down ? 0.45f : 0.0f, flash);
+
+    const juce::Rectangle<float> body { 0.7f, 0.7f, std::max (0.0f, w - 1.4f), std::max (0.0f, h - 1.4f) };
+    const auto cr = 0.21f * body.getHeight();
+    g.setColour (juce::Colour (0xff20140c));
+    g.fillRoundedRectangle (body, cr);
+
+    // The rocker sinks while pressed or flashing.
+    const auto k = 1.5f + 0.5f * q;
+    const juce::Rectangle<float> cap { body.getX() + k, body.getY() + k + 1.2f * q,
+                                       std::max (0.0f, body.getWidth() - 2.0f * k),
+                                       std::max (0.0f, body.getHeight() - 2.0f * k) };
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff544a3f).interpolatedWith (juce::Colour (0xff98704a), t),
+                                             { 0.0f, cap.getY() },
+                                             juce::Colour (0xff25211e), { 0.0f, cap.getBottom() }, false));
+    g.fillRoundedRectangle (cap, 0.75f * cr);
+
+    g.setColour (juce::Colour (0xff817266).interpolatedWith (juce::Colour (0xffffc270), t));
+    g.drawRoundedRectangle (cap.reduced (0.35f), 0.7f * cr, highlighted ? 0.9f : 0.55f);
+
+    const juce::Point<float> lamp { cap.getX() + 0.17f * cap.getWidth(), cap.getCentreY() };
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffbb55).withAlpha (juce::jlimit (0.0f, 1.0f, 0.55f * t)), lamp,
+                                             juce::Colour (0x00ff9f35), lamp.translated (4.8f, 0.0f), true));
+    g.fillEllipse (juce::Rectangle<float> (9.6f, 9.6f).withCentre (lamp));
+    g.setColour (juce::Colour (0xff645342).interpolatedWith (juce::Colour (0xffffd484), t));
+    g.fillEllipse (juce::Rectangle<float> (3.2f, 3.2f).withCentre (lamp));
+
+    g.setColour (juce::Colour (0xffc8beb1).interpolatedWith (juce::Colour (0xffffe0a4), t));
+    g.setFont (MetalLook::panelFont (0.66f * cap.getHeight()));
+    g.drawText (getToggleState() ? "ON" : "OFF",
+                juce::Rectangle<float> (cap.getX() + 0.18f * cap.getWidth(), cap.getY(), 0.82f * cap.getWidth(), cap.getHeight()),
+                juce::Justification::centred, false);
+}
