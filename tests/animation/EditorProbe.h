@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AnalysisReader.h"
 #include "editor/ZarelEditor.h"
 #include "plugin/VelvetPress.h"
 

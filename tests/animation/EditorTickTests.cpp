@@ -87,8 +87,9 @@ TEST_F (EditorTick, TurningASectionOffFadesItsColumnOverHalfASecond)
             EXPECT_EQ (rect, column) << "tick " << i << " repainted " << describe (rect);
     }
 
-    // 75 ms time constant: about 1/e left after 75 ms, nothing after half a second.
-    EXPECT_NEAR (amounts[(size_t) juce::roundToInt (75.0 / EditorProbe::tickMs) - 1], std::exp (-1.0f), 0.03f);
+    // 75 ms time constant: e^(-t / 75 ms) left after t, nothing after half a second.
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_NEAR (amounts[i], std::exp (-(double) (i + 1) * EditorProbe::tickMs / 75.0), 0.003) << "tick " << i;
     const auto settled = (size_t) (std::find (amounts.begin(), amounts.end(), 0.0f) - amounts.begin());
     EXPECT_GE (settled * EditorProbe::tickMs, 400.0);
     EXPECT_LE (settled * EditorProbe::tickMs, 520.0);
@@ -125,10 +126,11 @@ TEST_F (EditorTick, EachStepRepaintsOnlyItsOwnRectangles)
           [&] { return set ({ ed.design (layout::clipLamp) }); }, [&] { return ed.design (layout::clipLamp); } },
         { "gain reduction", [&] { gainReduction = 0.3f; }, {},
           [&] { return set ({ ed.meter() }); }, [&] { return ed.meter(); } },
-        { "mid-heavy onset lights the badge", [&] { record.midBand = 0.3f; record.lowBand = 0.01f; record.highBand = 0.01f; record.updateCounter++; }, {},
+        { "mid-heavy onset lights the badge", [&] { record.midBand = 0.3f; record.lowBand = 0.0f; record.highBand = 0.01f; record.updateCounter++; }, {},
           [&] { return set ({ ed.design (layout::badge) }); }, [&] { return ed.design (layout::badge); } },
         { "limiter switched on", [&] { setParameter (ids::limiterEnabled, 1.0f); }, {},
-          [&] { return set ({ ed.limiterPanel() }); }, [&] { return ed.limiterPanel(); } },
+          // The attachment's toggle goes through clicked(), which flashes the rocker.
+          [&] { return set ({ ed.limiterPanel(), ed.limiter().getBounds() }); }, [&] { return ed.limiterPanel(); } },
         { "threshold moved", [&] { setParameter (ids::limiterThreshold, -12.0f); }, {},
           [&] { return set ({ ed.fader (0).getBounds() }); }, [&] { return ed.fader (0).getBounds(); } },
         { "input gain moved", [&] { setParameter (ids::in, 6.0f); }, {},
@@ -146,6 +148,11 @@ TEST_F (EditorTick, EachStepRepaintsOnlyItsOwnRectangles)
 
     for (const auto& c : cases)
     {
+        // Keep the card at rest and the badge lamp from blinking meanwhile:
+        // both would repaint on their own schedule.
+        ed.anim.cardStartMs = ed.now;
+        ed.anim.nextBlinkMs = ed.now + 1.0e9;
+
         if (c.once)
             c.once();
 
@@ -166,7 +173,8 @@ TEST_F (EditorTick, EachStepRepaintsOnlyItsOwnRectangles)
         setParameter (ids::weight, 0.0f);
         setParameter (ids::air, 0.0f);
         ed.run (2.0);
-        ASSERT_EQ (ed.run (0.2), 0u) << "settled after " << c.what;
+        const auto leftover = repaintsOver (0.2);
+        ASSERT_TRUE (leftover.empty()) << "settled after " << c.what << ": " << describe (leftover.front());
     }
 }
 

@@ -201,9 +201,15 @@ TEST_F (SectionDisplay_, TapeReelsShowTheirAngleAndLampsTheLevel)
     const auto turned = render (tapeDisplay, 1.0f, 1.0f, s);
 
     const auto reel = layout::designRect (layout::reelBoxes[0], width, height);
-    const juce::Point<int> probe (reel.getCentreX() + reel.getWidth() / 4, reel.getY() + reel.getHeight() / 5);
-    EXPECT_EQ (a.getPixelAt (probe.x, probe.y), same.getPixelAt (probe.x, probe.y)) << "a still reel draws the same";
-    EXPECT_NE (a.getPixelAt (probe.x, probe.y), turned.getPixelAt (probe.x, probe.y)) << "a turned reel does not";
+    auto changedByStill = 0, changedByTurn = 0;
+    for (int y = reel.getY(); y < reel.getBottom(); ++y)
+        for (int x = reel.getX(); x < reel.getRight(); ++x)
+        {
+            changedByStill += a.getPixelAt (x, y) != same.getPixelAt (x, y) ? 1 : 0;
+            changedByTurn += a.getPixelAt (x, y) != turned.getPixelAt (x, y) ? 1 : 0;
+        }
+    EXPECT_EQ (changedByStill, 0) << "a still reel draws the same";
+    EXPECT_GT (changedByTurn, reel.getWidth() * reel.getHeight() / 5) << "a turned reel does not";
 
     const auto lamp = layout::designRect (layout::tapeLamps[0], width, height);
     auto quiet = busyState();
