@@ -96,7 +96,7 @@ def card(seed=1234):
     dl.text((w / 2.0, cy + 400 * SS), text, font=fl, fill=255, anchor="ms")
     rgb = R.over(rgb, RED, np.asarray(lab, dtype=np.float32) / 255.0)
 
-    rgb += rng.standard_normal((h, w)).astype(F32)[..., None] * 0.004
+    rgb += rng.standard_normal((h, w)).astype(F32)[..., None] * 0.002
     rgb = np.clip(rgb, 0, 1)
     # Reduce to the final size.
     out_rgb = np.dstack([np.asarray(Image.fromarray(rgb[..., i], "F").resize((W, H), Image.BOX)) for i in range(3)])

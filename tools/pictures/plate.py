@@ -135,12 +135,16 @@ class Plate:
         # Printed scale: eleven ticks over the dial's travel, longer at the ends
         # and the middle.
         marks = np.zeros(d.shape, F32)
+        window_bottom = max([py + ph for (px_, py, pw, ph) in G.PLATES
+                             if px_ < x + w / 2.0 < px_ + pw] + [0.0]) + 6.0
         for k in range(11):
             th = G.ROTARY_START + (G.ROTARY_END - G.ROTARY_START) * k / 10.0
             major = k in (0, 5, 10)
+            sx, sy = math.sin(th), -math.cos(th)
+            if dark and y + h / 2.0 + sy * (0.72 * w) < window_bottom:
+                continue    # the display window's bezel is there
             r0 = d2p(0.635 * w)
             r1 = d2p((0.72 if major else 0.685) * w)
-            sx, sy = math.sin(th), -math.cos(th)
             sd = sd_capsule(win.xs, win.ys, cx + sx * r0, cy + sy * r0,
                             cx + sx * r1, cy + sy * r1, d2p(1.05 if major else 0.75))
             marks = np.maximum(marks, R.cover(sd, 1.0))
@@ -309,17 +313,23 @@ class Plate:
     def surface(self):
         rng = self.rng
         # Brushed grain: long horizontal streaks and a little row-to-row jitter.
-        streak = R.blur(rng.standard_normal((H, W)).astype(F32), 30, axis=1)
-        streak /= streak.std() + 1e-9
+        fine = R.blur(rng.standard_normal((H, W)).astype(F32), 45, axis=1)
+        fine /= fine.std() + 1e-9
+        coarse = R.blur(R.blur(rng.standard_normal((H, W)).astype(F32), 0.7, axis=0), 120, axis=1)
+        coarse /= coarse.std() + 1e-9
+        streak = 0.75 * fine + 0.45 * coarse
         rows = R.blur(rng.standard_normal((H, 1)).astype(F32), 1.0, axis=0)
         rows = np.repeat(rows / (rows.std() + 1e-9), W, axis=1)
         cloud = R.fbm(rng, H, W, 180.0, 3)
-        tex = 1.0 + self.brush * (0.016 * streak + 0.006 * rows) + 0.012 * cloud
+        tex = 1.0 + self.brush * (0.011 * streak + 0.004 * rows) + 0.010 * cloud
         # Broad light fall-off: brighter toward the upper left.
         u = self.xs / W
         v = self.ys / H
-        fall = 1.045 - 0.055 * u - 0.06 * v + 0.02 * np.exp(-((u - 0.25) ** 2) / 0.05)
-        return tex * fall
+        fall = 1.045 - 0.05 * u - 0.06 * v
+        band = 0.035 * np.exp(-((u * 0.9 + v * 0.35 - 0.42) ** 2) / 0.02) \
+            + 0.02 * np.exp(-((u * 0.9 + v * 0.35 - 0.95) ** 2) / 0.01)
+        vignette = 1.0 - 0.10 * (np.abs(u - 0.45) * 1.6) ** 3 - 0.07 * np.abs(v - 0.4) ** 2.5
+        return tex * (fall + band) * vignette
 
     def render(self):
         self.apply_print()
@@ -327,6 +337,8 @@ class Plate:
         light = self.surface() * diffuse * shadow
         rgb = self.albedo * light[..., None] + (glint * 0.55)[..., None] * np.array([1.0, 0.98, 0.92], F32)
         rgb = self.glass_reflections(rgb)
+        # A lens never renders a bevel pixel-sharp.
+        rgb = 0.4 * rgb + 0.6 * R.soften(rgb)
         rng = np.random.default_rng(7)
         grain = rng.standard_normal((H, W)).astype(F32) * 0.0045
         chroma = rng.standard_normal((H, W, 3)).astype(F32) * 0.0015
@@ -341,8 +353,8 @@ class Plate:
             cov = R.cover(sd + 2.0, 1.5)
             u = (win.xs - px) / pw
             v = (win.ys - py) / ph
-            sheen = 0.045 * np.clip(1.0 - (u * 0.7 + v * 1.3), 0, 1) ** 2
-            band = 0.012 * np.exp(-((v - 0.22 - 0.25 * u) / 0.05) ** 2)
+            sheen = 0.06 * np.clip(1.0 - (u * 0.7 + v * 1.3), 0, 1) ** 2
+            band = 0.018 * np.exp(-((v - 0.18 - 0.25 * u) / 0.045) ** 2)
             inner = R.smoothstep(0, 10, -sd)
             glow = 0.02 * (1 - inner)
             rgb[win.sl] += ((sheen + band) * cov - glow * cov)[..., None] * np.array([0.95, 0.97, 1.0], F32)

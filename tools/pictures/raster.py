@@ -80,6 +80,13 @@ def blur(a, radius, axis=None):
     return out
 
 
+def soften(a):
+    """A one-pixel binomial blur (1 2 1) on both axes: the softness of a lens."""
+    p = np.pad(a, ((1, 1), (1, 1)) + ((0, 0),) * (a.ndim - 2), mode="edge")
+    v = (p[:-2] + 2 * p[1:-1] + p[2:]) * 0.25
+    return ((v[:, :-2] + 2 * v[:, 1:-1] + v[:, 2:]) * 0.25).astype(np.float32)
+
+
 def shift(a, dx, dy):
     """Shift an image by whole pixels, repeating the edge."""
     out = np.roll(a, (dy, dx), axis=(0, 1))

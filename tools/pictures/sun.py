@@ -60,8 +60,8 @@ def sun_frames(seed=1618):
     tv0 = (lat / math.pi + 0.5) * (th - 1)
     alpha = R.cover((rr - 1.0) * rad, 1.0)
 
-    centre = np.array([1.0, 0.93, 0.66], F32)
-    limb = np.array([0.98, 0.50, 0.12], F32)
+    centre = np.array([1.0, 0.86, 0.52], F32)
+    limb = np.array([0.96, 0.40, 0.07], F32)
     cream = np.array([1.0, 0.975, 0.91], F32)
 
     full, pale = [], []
@@ -76,7 +76,7 @@ def sun_frames(seed=1618):
         surface = 1.0 + 0.035 * g - 0.045 * lanes + 0.04 * s
         # Bright faculae show toward the limb.
         fac = np.clip(s - 0.7, 0, 2) * (1 - mu) * 0.16
-        ld = 1.05 - 0.50 * (1.0 - mu) - 0.15 * (1.0 - mu) ** 3
+        ld = 1.02 - 0.50 * (1.0 - mu) - 0.15 * (1.0 - mu) ** 3
         bright = ld * surface + fac
         k_col = (1.0 - mu)[..., None] ** 1.2
         col = centre * (1 - k_col) + limb * k_col
