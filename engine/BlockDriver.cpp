@@ -2,13 +2,22 @@
 // host blocks into chunks the chain was prepared for.
 #include "plugin/VelvetPress.h"
 
+#include <cmath>
+
 using namespace velvet;
 
 void VelvetPress::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    maxBlockSize = juce::jmax (maximumExpectedSamplesPerBlock, 1);
+    // Longer host blocks are cut into chunks anyway; the bound keeps an absurd
+    // block size from asking for gigabytes of oversampling buffers.
+    maxBlockSize = juce::jlimit (1, (int) LimiterEngine::maxFramesLimit, maximumExpectedSamplesPerBlock);
     analysis.prepare (sampleRate);
-    chain.prepare (sampleRate, maxBlockSize, getTotalNumOutputChannels(), controlValues());
+
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        chain.prepare (sampleRate, maxBlockSize, getTotalNumOutputChannels(), controlValues());
+    else
+        chain.release(); // no usable rate: stay unprepared and leave the audio alone
+
     setLatencySamples (chain.latencySamples());
     limiterStage.prepare (sampleRate, getTotalNumOutputChannels(), maxBlockSize);
 }

@@ -1,9 +1,158 @@
 #include "engine/SignalChain.h"
+#include "engine/SectionMath.h"
 
 namespace velvet
 {
-void SignalChain::prepare (double, int, int, const std::array<float, 7>&) { prepared = true; }
-void SignalChain::release() noexcept { prepared = false; }
-void SignalChain::setTargets (const std::array<float, 7>&) noexcept {}
-void SignalChain::process (juce::AudioBuffer<float>&) noexcept {}
+namespace
+{
+    enum { inputGainSlot, bodyAmountSlot, densityAmountSlot, tapeAmountSlot, sheenAmountSlot, attackAmountSlot, outputGainSlot };
+}
+
+void SignalChain::prepare (double sampleRate, int maxBlockSize, int numChannels, const ControlValues& controlValues)
+{
+    numPreparedChannels = juce::jlimit (1, maxChannels, numChannels);
+    maxBlockSize = juce::jmax (1, maxBlockSize);
+
+    // Two 2x half-band stages, integer latency so the host can compensate it exactly.
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numPreparedChannels, 2,
+                                                                     juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                     true, true);
+    oversampler->initProcessing ((size_t) maxBlockSize);
+    oversampler->reset();
+
+    const double oversampledRate = 4.0 * sampleRate;
+
+    for (int ch = 0; ch < maxChannels; ++ch)
+    {
+        bodySections[(size_t) ch].prepare (oversampledRate);
+        densitySections[(size_t) ch].prepare (oversampledRate);
+        sheenSections[(size_t) ch].prepare (oversampledRate);
+        attackSections[(size_t) ch].prepare (oversampledRate);
+    }
+
+    const auto span = (size_t) juce::jmin (spanLength, 4 * maxBlockSize);
+    inputGains.assign (span, 0.0f);
+    outputGains.assign (span, 0.0f);
+    bodyConstants.assign (span, {});
+    densityConstants.assign (span, {});
+    tapeConstants.assign (span, {});
+    sheenConstants.assign (span, {});
+    attackConstants.assign (span, {});
+    gainedInput.assign (span, 0.0f);
+
+    const int rampSteps = (int) std::floor (oversampledRate * 0.025);
+
+    for (size_t slot = 0; slot < smoothers.size(); ++slot)
+    {
+        smoothers[slot].reset (rampSteps);
+        smoothers[slot].setCurrentAndTargetValue (controlValues[slot]);
+    }
+}
+
+void SignalChain::release() noexcept
+{
+    oversampler.reset();
+}
+
+int SignalChain::latencySamples() const noexcept
+{
+    return oversampler != nullptr ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0;
+}
+
+void SignalChain::setTargets (const ControlValues& controlValues) noexcept
+{
+    for (size_t slot = 0; slot < smoothers.size(); ++slot)
+        smoothers[slot].setTargetValue (controlValues[slot]);
+}
+
+void SignalChain::process (juce::AudioBuffer<float>& chunk) noexcept
+{
+    const int channels = juce::jmin (chunk.getNumChannels(), numPreparedChannels);
+
+    if (oversampler == nullptr || channels == 0 || chunk.getNumSamples() == 0)
+        return;
+
+    juce::dsp::AudioBlock<float> block (chunk.getArrayOfWritePointers(), (size_t) channels, (size_t) chunk.getNumSamples());
+    auto upsampled = oversampler->processSamplesUp (block);
+    const int total = (int) upsampled.getNumSamples();
+    const int span = (int) inputGains.size();
+
+    for (int start = 0; start < total; start += span)
+    {
+        const int length = juce::jmin (span, total - start);
+        computeConstants (length);
+
+        for (int ch = 0; ch < channels; ++ch)
+            runSections (upsampled.getChannelPointer ((size_t) ch) + start, ch, length);
+    }
+
+    oversampler->processSamplesDown (block);
+}
+
+void SignalChain::computeConstants (int numSamples) noexcept
+{
+    bool ramping = false;
+    for (const auto& smoother : smoothers)
+        ramping = ramping || smoother.isSmoothing();
+
+    if (ramping)
+    {
+        for (int j = 0; j < numSamples; ++j)
+            computeConstantsAt (j);
+        return;
+    }
+
+    // Nothing is gliding: every sample of the span gets the same values, so
+    // work them out once (the results are identical to the per-sample path).
+    computeConstantsAt (0);
+    std::fill (inputGains.begin() + 1, inputGains.begin() + numSamples, inputGains[0]);
+    std::fill (outputGains.begin() + 1, outputGains.begin() + numSamples, outputGains[0]);
+    std::fill (bodyConstants.begin() + 1, bodyConstants.begin() + numSamples, bodyConstants[0]);
+    std::fill (densityConstants.begin() + 1, densityConstants.begin() + numSamples, densityConstants[0]);
+    std::fill (tapeConstants.begin() + 1, tapeConstants.begin() + numSamples, tapeConstants[0]);
+    std::fill (sheenConstants.begin() + 1, sheenConstants.begin() + numSamples, sheenConstants[0]);
+    std::fill (attackConstants.begin() + 1, attackConstants.begin() + numSamples, attackConstants[0]);
+}
+
+void SignalChain::computeConstantsAt (int index) noexcept
+{
+    const auto j = (size_t) index;
+    const float inDb = smoothers[inputGainSlot].getNextValue();
+    const float body = smoothers[bodyAmountSlot].getNextValue();
+    const float density = smoothers[densityAmountSlot].getNextValue();
+    const float tape = smoothers[tapeAmountSlot].getNextValue();
+    const float sheen = smoothers[sheenAmountSlot].getNextValue();
+    const float attack = smoothers[attackAmountSlot].getNextValue();
+    const float outDb = smoothers[outputGainSlot].getNextValue();
+
+    attackConstants[j] = AttackSection::constantsFor (attack);
+    inputGains[j] = juce::Decibels::decibelsToGain (inDb);
+    // Attack boosts; the output gain gives part of that back.
+    outputGains[j] = juce::Decibels::decibelsToGain (outDb - 2.7f * attack + 1.55f * attackConstants[j].loudBlend);
+    bodyConstants[j] = BodySection::constantsFor (body);
+    densityConstants[j] = DensitySection::constantsFor (density);
+    tapeConstants[j] = TapeSection::constantsFor (tape);
+    sheenConstants[j] = SheenSection::constantsFor (sheen);
+}
+
+void SignalChain::runSections (float* samples, int channel, int numSamples) noexcept
+{
+    float* x = gainedInput.data();
+
+    for (int j = 0; j < numSamples; ++j)
+    {
+        x[j] = inputGains[(size_t) j] * samples[j];
+        samples[j] = x[j];
+    }
+
+    const auto ch = (size_t) channel;
+    bodySections[ch].process (samples, bodyConstants.data(), numSamples);
+    densitySections[ch].process (samples, densityConstants.data(), numSamples);
+    TapeSection::process (samples, tapeConstants.data(), numSamples);
+    sheenSections[ch].process (samples, sheenConstants.data(), numSamples);
+    attackSections[ch].process (samples, x, attackConstants.data(), numSamples);
+
+    for (int j = 0; j < numSamples; ++j)
+        samples[j] = samples[j] * outputGains[(size_t) j];
+}
 } // namespace velvet

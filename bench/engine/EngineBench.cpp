@@ -1,0 +1,140 @@
+// Cost of the engine per second of 48 kHz stereo audio in 512-sample blocks,
+// against a bare 4x oversampler round trip with the processor's settings.
+// Prints the Google Benchmark table, then the costs, the ratios to the bare
+// oversampler and the real-time factors.
+#include "plugin/VelvetPress.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int channels = 2;
+
+void fillSignal (juce::AudioBuffer<float>& buffer, int block)
+{
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const double t = (block * blockSize + i) / sampleRate;
+            buffer.setSample (ch, i, (float) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (100.0 + ch) * t)
+                                              + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 3100.0 * t)));
+        }
+}
+
+void setPlain (VelvetPress& p, const char* id, float value)
+{
+    auto* parameter = p.parameterTree.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** A few blocks of signal, cycled so the benchmark measures processing, not signal generation. */
+struct SignalBank
+{
+    static constexpr int numBlocks = 16;
+    std::vector<juce::AudioBuffer<float>> blocks;
+    SignalBank()
+    {
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            blocks.emplace_back (channels, blockSize);
+            fillSignal (blocks.back(), b);
+        }
+    }
+};
+
+void bareOversampler (benchmark::State& state)
+{
+    SignalBank bank;
+    juce::dsp::Oversampling<float> os ((size_t) channels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    os.initProcessing ((size_t) blockSize);
+    os.reset();
+    juce::AudioBuffer<float> work (channels, blockSize);
+    int b = 0;
+
+    for (auto _ : state)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        const auto& source = bank.blocks[(size_t) (b++ % SignalBank::numBlocks)];
+        for (int ch = 0; ch < channels; ++ch)
+            work.copyFrom (ch, 0, source, ch, 0, blockSize);
+        juce::dsp::AudioBlock<float> block (work);
+        auto up = os.processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        os.processSamplesDown (block);
+        benchmark::ClobberMemory();
+    }
+}
+
+void processor (benchmark::State& state, float amount, bool limiterOn)
+{
+    SignalBank bank;
+    VelvetPress p;
+    for (const auto& row : velvet::sectionTable)
+        setPlain (p, row.amountId, amount);
+    setPlain (p, velvet::ids::limiterEnabled, limiterOn ? 1.0f : 0.0f);
+    p.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> work (channels, blockSize);
+    juce::MidiBuffer midi;
+    int b = 0;
+
+    for (auto _ : state)
+    {
+        const auto& source = bank.blocks[(size_t) (b++ % SignalBank::numBlocks)];
+        for (int ch = 0; ch < channels; ++ch)
+            work.copyFrom (ch, 0, source, ch, 0, blockSize);
+        p.processBlock (work, midi);
+        benchmark::ClobberMemory();
+    }
+}
+
+/** Keeps the console table and remembers the time per block of each run. */
+class RecordingReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> secondsPerBlock;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                secondsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e-9;
+        ConsoleReporter::ReportRuns (runs);
+    }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::RegisterBenchmark ("a_bare_oversampler", bareOversampler)->Unit (benchmark::kNanosecond);
+    benchmark::RegisterBenchmark ("b_processor_defaults", [] (benchmark::State& s) { processor (s, 0.0f, false); })->Unit (benchmark::kNanosecond);
+    benchmark::RegisterBenchmark ("c_amounts_0.5_limiter_on", [] (benchmark::State& s) { processor (s, 0.5f, true); })->Unit (benchmark::kNanosecond);
+    benchmark::RegisterBenchmark ("d_amounts_1.0_limiter_on", [] (benchmark::State& s) { processor (s, 1.0f, true); })->Unit (benchmark::kNanosecond);
+
+    benchmark::Initialize (&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+
+    const auto& t = reporter.secondsPerBlock;
+    const auto find = [&t] (const char* name) { auto it = t.find (name); return it != t.end() ? it->second : 0.0; };
+    const double blocksPerSecond = sampleRate / blockSize;
+    const double a = find ("a_bare_oversampler") * blocksPerSecond;
+
+    std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio\n", blockSize);
+    std::printf ("%-28s %12s %10s %14s\n", "case", "ms / s", "x (a)", "x real time");
+    for (const char* name : { "a_bare_oversampler", "b_processor_defaults", "c_amounts_0.5_limiter_on", "d_amounts_1.0_limiter_on" })
+    {
+        const double cost = find (name) * blocksPerSecond;
+        if (cost <= 0.0)
+            continue;
+        std::printf ("%-28s %12.3f %10.2f %14.1f\n", name, cost * 1e3, a > 0.0 ? cost / a : 0.0, 1.0 / cost);
+    }
+    std::printf ("goal: (c)/(a) <= 3.0\n");
+    return 0;
+}

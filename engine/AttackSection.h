@@ -1,0 +1,55 @@
+#pragma once
+
+namespace velvet
+{
+/** Transient shaper: multiplies each sample by a gain of 1 or more built from
+    the ratio of a fast (1.2 ms) to a slow (35 ms) envelope of its own input,
+    shaped by gates on the level of the chain's gained input and its 15 ms
+    average, and softly limited above a set point. One instance per channel,
+    run at the oversampled rate on the audio thread; no latency. Its envelopes
+    only move while the amount is above 0. */
+class AttackSection
+{
+public:
+    /** Per oversampled sample, shared by the channels. */
+    struct Constants
+    {
+        float amount;        // P, 0..1
+        float loudBlend;     // E = clamp01 ((P - 0.4) / 0.35), also sets the output compensation
+        float spread;        // Sp = clamp01 ((P - 0.25) / 0.35)
+        float snapWeight;    // Zc = 1 - 0.42 clamp01 ((P - 0.22) / 0.53)
+        float attackBlend;   // ab = 0.45 (1 - Zc)
+        float softLimit;     // am = (0.75 E^3 + 0.25) E 0.82
+        float p5, p22;       // 5 P^3 and 2.2 P^3
+        float p65, p7;       // 0.65 P and 0.7 P
+    };
+
+    static Constants constantsFor (float amount) noexcept;
+
+    /** The gain for one sample from the transient ratio M (0..1.2), the
+        gained chain input's level ax = |x| and the average level U as it stood
+        before this sample. Never below 1. */
+    static float gain (const Constants& constants, float transientRatio, float inputLevel, float averageLevel) noexcept;
+
+    /** Message thread, audio stopped: the three followers for the oversampled
+        rate in Hz; clears the envelopes. */
+    void prepare (double oversampledRate);
+
+    /** One sample y of the section input with x, the chain's gained input at
+        the same position; to be called only while the amount is above 0. */
+    float process (float y, float x, const Constants& constants) noexcept;
+
+    /** A run of samples in place, with the matching gained chain inputs; a
+        sample whose amount is not above 0 passes unchanged and leaves the
+        envelopes alone. */
+    void process (float* samples, const float* gainedInput, const Constants* constants, int numSamples) noexcept;
+
+    float fastEnvelope() const noexcept { return fast; }
+    float slowEnvelope() const noexcept { return slow; }
+    float averageLevel() const noexcept { return level; }
+
+private:
+    float fast = 0.0f, slow = 0.0f, level = 0.0f;
+    float fastCoeff = 0.0f, slowCoeff = 0.0f, levelCoeff = 0.0f;
+};
+} // namespace velvet

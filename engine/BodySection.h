@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace velvet
+{
+/** Low-end weight: adds a tanh-saturated copy of the lows (one-pole, 135 Hz)
+    and dips the 410 Hz band. One instance per channel, run at the oversampled
+    rate on the audio thread; no latency. Its state only moves while the
+    amount is above 0, so a section switched off freezes and later resumes. */
+class BodySection
+{
+public:
+    /** Per oversampled sample, shared by the channels. */
+    struct Constants
+    {
+        float amount;           // B, 0..1
+        float saturationWeight; // 0.11 B + 0.37
+        float cutWeight;        // 0.6 - 0.1 B
+    };
+
+    static Constants constantsFor (float amount) noexcept;
+
+    /** Message thread, audio stopped: designs the filters for the oversampled
+        rate in Hz and clears the state. */
+    void prepare (double oversampledRate);
+
+    /** One sample; to be called only while the amount is above 0. */
+    float process (float y, const Constants& constants) noexcept;
+
+    /** A run of samples in place; a sample whose amount is not above 0 passes
+        unchanged and leaves the state alone. */
+    void process (float* samples, const Constants* constants, int numSamples) noexcept;
+
+    float lowpassState() const noexcept { return lowpass; }
+
+private:
+    float lowpass = 0.0f;
+    float lowpassCoeff = 0.0f;
+    juce::dsp::IIR::Filter<float> band;
+};
+} // namespace velvet

@@ -1,0 +1,38 @@
+#include "engine/SheenSection.h"
+
+namespace velvet
+{
+SheenSection::Constants SheenSection::constantsFor (float amount) noexcept
+{
+    const float excess = std::max (amount - 0.3f, 0.0f);
+
+    Constants c;
+    c.amount = amount;
+    c.saturatedWeight = (0.33f * amount + 0.96f - 0.48f * excess) * amount;
+    c.directWeight = 1.0f - 0.08f * std::min (8.0f * amount, 1.0f);
+    c.bandWeight = 0.43f * amount - 0.31f * excess;
+    return c;
+}
+
+void SheenSection::prepare (double oversampledRate)
+{
+    highpass.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (oversampledRate, 5200.0f);
+    band.coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (oversampledRate, 3300.0f, 0.85f);
+    highpass.reset();
+    band.reset();
+}
+
+float SheenSection::process (float y, const Constants& c) noexcept
+{
+    const float high = highpass.processSample (y);
+    const float mid = band.processSample (y);
+    return std::tanh (1.4f * high) * c.saturatedWeight + c.directWeight * y + c.bandWeight * mid;
+}
+
+void SheenSection::process (float* samples, const Constants* constants, int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+        if (constants[j].amount > 0.0f)
+            samples[j] = process (samples[j], constants[j]);
+}
+} // namespace velvet
