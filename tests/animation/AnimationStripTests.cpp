@@ -76,6 +76,7 @@ TEST_F (AnimationStrip, WritesThePanelInMotionAndTheCardTurning)
         frames.push_back (ed.createComponentSnapshot (ed.getLocalBounds(), true, 1.0f));
     }
     EXPECT_TRUE (writePng (strip (frames, 2, 0.5f), "panel-strip.png"));
+    EXPECT_TRUE (writePng (strip ({ frames.begin() + 3, frames.begin() + 7 }, 2, 0.5f), "panel-in-motion.png"));
 
     // The card: jump its clock to just before the turn, then film both turns.
     std::vector<juce::Image> card;
@@ -93,4 +94,5 @@ TEST_F (AnimationStrip, WritesThePanelInMotionAndTheCardTurning)
         card.push_back (ed.createComponentSnapshot (cardArea, true, 1.0f));
     }
     EXPECT_TRUE (writePng (strip (card, 10, 1.0f), "card-turn.png"));
+    EXPECT_TRUE (writePng (strip ({ card.begin(), card.begin() + 8 }, 8, 1.0f), "card-turn-first.png"));
 }
