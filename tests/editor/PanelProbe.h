@@ -1,0 +1,101 @@
+#pragma once
+
+#include "editor/ZarelEditor.h"
+#include "plugin/VelvetPress.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+namespace velvet::testing
+{
+/** The panel with its insides in reach of the tests. It has no window, so
+    the timer never ticks and nothing moves unless the test moves it. */
+class PanelProbe : public ZarelEditor
+{
+public:
+    PanelProbe (VelvetPress& p, const std::atomic<float>& gr, AnalysisRecord& record)
+        : ZarelEditor (p, p.parameterTree, &gr, &record) {}
+
+    using ZarelEditor::anim;
+    using ZarelEditor::backdrop;
+    using ZarelEditor::cardBack;
+    using ZarelEditor::cardFace;
+    using ZarelEditor::designRect;
+    using ZarelEditor::dials;
+    using ZarelEditor::faders;
+    using ZarelEditor::lampLit;
+    using ZarelEditor::lampUnlit;
+    using ZarelEditor::meterLedUnlit;
+    using ZarelEditor::meterLedLit;
+    using ZarelEditor::meterLedRed;
+    using ZarelEditor::lampRed;
+    using ZarelEditor::limiterPanelRect;
+    using ZarelEditor::limiterSwitch;
+    using ZarelEditor::meterLedLitScaled;
+    using ZarelEditor::meterLedRedScaled;
+    using ZarelEditor::meterLedUnlitScaled;
+    using ZarelEditor::meterRect;
+    using ZarelEditor::metalLook;
+    using ZarelEditor::paleSunFrames;
+    using ZarelEditor::plateRects;
+    using ZarelEditor::platePieces;
+    using ZarelEditor::reelPieces;
+    using ZarelEditor::scaledBackdrop;
+    using ZarelEditor::sectionDial;
+    using ZarelEditor::spriteSheet;
+    using ZarelEditor::sunFrames;
+    using ZarelEditor::sunspotMask;
+
+    /** Settles every smoothed value where the timer would take it, without ticking. */
+    void settle()
+    {
+        limiterSwitch.onAmount = limiterSwitch.getToggleState() ? 1.0f : 0.0f;
+        metalLook.limiterOnAmount = limiterSwitch.onAmount;
+
+        for (auto& fader : faders)
+            fader.displayValue = (float) fader.getValue();
+
+        for (auto& dial : dials)
+        {
+            dial.proportionSmoothed = (float) dial.valueToProportionOfLength (dial.getValue());
+            dial.valueSmoothed = (float) dial.getValue();
+            dial.pressGlow = 0.0f;
+
+            if (dial.enableParameter != nullptr)
+                dial.enableAmount = dial.enableParameter->getValue();
+        }
+    }
+
+    juce::Image snapshot() { return createComponentSnapshot (getLocalBounds(), true, 1.0f); }
+};
+
+/** JUCE's GUI side, set up once for the whole test program so that the
+    image cache keeps the decoded pictures from one panel to the next, as it
+    does in a host. */
+struct GuiEnvironment final : ::testing::Environment
+{
+    void SetUp() override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void TearDown() override { gui.reset(); }
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+
+/** A processor and its panel at the initial size. */
+struct PanelFixture
+{
+    VelvetPress processor;
+    std::atomic<float> gainReduction { 0.0f };
+    AnalysisRecord record;
+    std::unique_ptr<PanelProbe> panel = std::make_unique<PanelProbe> (processor, gainReduction, record);
+
+    ~PanelFixture() { panel.reset(); }
+
+    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameterTree.getParameter (id); }
+    float plain (const char* id) { return processor.parameterTree.getRawParameterValue (id)->load(); }
+
+    void set (const char* id, float plainValue)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    }
+};
+} // namespace velvet::testing
