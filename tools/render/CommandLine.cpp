@@ -1,0 +1,191 @@
+#include "CommandLine.h"
+#include "RenderError.h"
+
+namespace velvet::render
+{
+namespace
+{
+    constexpr int maxBlockSize = 65536;
+    constexpr int maxJobs = 64;
+
+    int parseInteger (const juce::String& option, const juce::String& text, int low, int high)
+    {
+        const auto trimmed = text.trim();
+
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 9
+            || trimmed.getIntValue() < low || trimmed.getIntValue() > high)
+            throw UsageError ((option + " expects a whole number from " + juce::String (low)
+                               + " to " + juce::String (high) + ", got '" + text + "'").toStdString());
+
+        return trimmed.getIntValue();
+    }
+
+    /** Walks the arguments, handing out option values in either the
+        "--name value" or the "--name=value" form. */
+    class ArgumentCursor
+    {
+    public:
+        explicit ArgumentCursor (const juce::StringArray& a) : args (a) {}
+
+        bool next()
+        {
+            if (index >= args.size())
+                return false;
+
+            current = args[index++];
+            inlineValue = {};
+            hasInlineValue = false;
+
+            if (current.startsWith ("--") && current.containsChar ('='))
+            {
+                inlineValue = current.fromFirstOccurrenceOf ("=", false, false);
+                current = current.upToFirstOccurrenceOf ("=", false, false);
+                hasInlineValue = true;
+            }
+
+            return true;
+        }
+
+        const juce::String& name() const { return current; }
+
+        juce::String value()
+        {
+            if (hasInlineValue)
+                return inlineValue;
+
+            if (index >= args.size())
+                throw UsageError ((current + " needs a value").toStdString());
+
+            return args[index++];
+        }
+
+        void expectNoValue() const
+        {
+            if (hasInlineValue)
+                throw UsageError ((current + " takes no value").toStdString());
+        }
+
+    private:
+        const juce::StringArray& args;
+        int index = 0;
+        juce::String current, inlineValue;
+        bool hasInlineValue = false;
+    };
+}
+
+juce::File defaultPluginBundle()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile (".vst3")
+        .getChildFile ("Velmor Astrane Zarel Master.vst3");
+}
+
+RenderOptions parseCommandLine (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    options.plugin = defaultPluginBundle();
+    bool bitsGiven = false, floatGiven = false, onlyInputsFollow = false;
+    ArgumentCursor arg (arguments);
+
+    while (arg.next())
+    {
+        const auto& name = arg.name();
+
+        if (onlyInputsFollow || ! name.startsWith ("-") || name == "-")
+        {
+            options.inputs.add (name);
+            continue;
+        }
+
+        if (name == "--")                               onlyInputsFollow = true;
+        else if (name == "-o" || name == "--output")    options.output = arg.value();
+        else if (name == "--plugin")                    options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (arg.value());
+        else if (name == "--set")                       options.settings.push_back (parseParameterSetting (arg.value()));
+        else if (name == "--state")                     options.stateFile = arg.value();
+        else if (name == "--save-state")                options.saveStateFile = arg.value();
+        else if (name == "--preset")                    options.presetFile = arg.value();
+        else if (name == "--save-preset")               options.savePresetFile = arg.value();
+        else if (name == "--format")
+        {
+            options.format = arg.value().toLowerCase();
+
+            if (options.format == "aif")
+                options.format = "aiff";
+
+            if (options.format != "wav" && options.format != "aiff" && options.format != "flac")
+                throw UsageError ("--format expects wav, aiff or flac, got '" + options.format.toStdString() + "'");
+        }
+        else if (name == "--bits")
+        {
+            options.bits = parseInteger (name, arg.value(), 8, 32);
+
+            if (options.bits != 8 && options.bits != 16 && options.bits != 24 && options.bits != 32)
+                throw UsageError ("--bits expects 8, 16, 24 or 32");
+
+            bitsGiven = true;
+        }
+        else if (name == "--float")                     { arg.expectNoValue(); floatGiven = true; }
+        else if (name == "--block")                     options.blockSize = parseInteger (name, arg.value(), 1, maxBlockSize);
+        else if (name == "-j" || name == "--jobs")      options.jobs = parseInteger (name, arg.value(), 1, maxJobs);
+        else if (name.startsWith ("-j") && name.length() > 2 && ! name.startsWith ("--"))
+            options.jobs = parseInteger ("-j", name.substring (2), 1, maxJobs);
+        else if (name == "--json")                      { arg.expectNoValue(); options.json = true; }
+        else if (name == "--demo")                      { arg.expectNoValue(); options.demo = true; }
+        else if (name == "--list-parameters")           { arg.expectNoValue(); options.listParameters = true; }
+        else if (name == "-h" || name == "--help")      { arg.expectNoValue(); options.help = true; }
+        else
+            throw UsageError ("unknown option '" + name.toStdString() + "' (see --help)");
+    }
+
+    if (floatGiven)
+    {
+        if (bitsGiven && options.bits != 32)
+            throw UsageError ("--float cannot be combined with --bits " + std::to_string (options.bits));
+
+        options.bits = 32;
+    }
+
+    if (options.demo && ! options.inputs.isEmpty())
+        throw UsageError ("--demo renders the built-in programme and takes no input files");
+
+    // Without inputs and without anything to save, the demo is what is wanted.
+    if (options.inputs.isEmpty() && options.saveStateFile.isEmpty() && options.savePresetFile.isEmpty())
+        options.demo = true;
+
+    return options;
+}
+
+juce::String usageText()
+{
+    return R"(Usage: velvet-render [options] [INPUT...]
+
+Masters WAV, AIFF or FLAC files through the Velmor Astrane Zarel Master VST3
+plug-in, loaded from its bundle the way a DAW loads it. The output is aligned
+sample for sample with the input and has its length. Without input files it
+renders a 20 s demo programme (demo-original.wav, demo-mastered.wav).
+
+Options:
+  -o, --output PATH      output file (one input) or directory (several inputs,
+                         the demo); default: <input>-mastered.wav beside each
+                         input, or the current directory for the demo
+  --plugin PATH          VST3 bundle to load
+                         (default ~/.vst3/Velmor Astrane Zarel Master.vst3)
+  --set ID=VALUE         set a parameter in its own units, e.g. --set in=3dB,
+                         --set weight=0.35, --set limiter_enabled=on
+                         (repeatable; see --list-parameters)
+  --preset FILE          load a .vstpreset before --state and --set
+  --state FILE           load a state saved with --save-state, before --set
+  --save-preset FILE     save the settings as a .vstpreset
+  --save-state FILE      save the settings as the plug-in's own state blob
+  --bits 16|24|32        output bit depth (default 24; 32 is float)
+  --float                32-bit float output (WAV only)
+  --format wav|aiff|flac type of the outputs the tool names (default wav)
+  --block N              host block size, 1..65536 (default 512)
+  -j, --jobs N           render N files at once, one plug-in instance each
+  --json                 print each summary as one JSON line
+  --demo                 render the demo programme
+  --list-parameters      list parameter ids, ranges and defaults
+  -h, --help             show this text
+)";
+}
+} // namespace velvet::render

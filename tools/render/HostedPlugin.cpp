@@ -1,0 +1,48 @@
+#include "HostedPlugin.h"
+#include "PluginState.h"
+#include "RenderError.h"
+
+namespace velvet::render
+{
+HostedPlugin::HostedPlugin (const PluginBundle& bundle, const PluginSetup& setup,
+                            double sampleRate, int channels, int blockSize)
+    : instance (bundle.createInstance (sampleRate, blockSize))
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+
+    if (! instance->setBusesLayout (layout))
+        throw RenderError ("the plug-in refuses " + set.getDescription().toLowerCase().toStdString() + " audio");
+
+    // Settings go in before preparation, so every control starts at its
+    // value instead of gliding there during the first milliseconds.
+    applyPluginSetup (*instance, setup);
+
+    instance->setNonRealtime (true);
+    instance->prepareToPlay (sampleRate, blockSize);
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    if (instance != nullptr)
+        instance->releaseResources();
+}
+
+int HostedPlugin::latencySamples() const
+{
+    return instance->getLatencySamples();
+}
+
+juce::MemoryBlock HostedPlugin::stateBlob()
+{
+    return readStateBlob (*instance);
+}
+
+void HostedPlugin::process (juce::AudioBuffer<float>& block)
+{
+    instance->processBlock (block, noMidi);
+    noMidi.clear();
+}
+} // namespace velvet::render

@@ -1,0 +1,133 @@
+#include "Program.h"
+#include "BatchRunner.h"
+#include "DemoProgramme.h"
+#include "MessageThread.h"
+#include "OutputFile.h"
+#include "OutputPlan.h"
+#include "PluginState.h"
+#include "RenderError.h"
+
+#include <cstdio>
+
+namespace velvet::render
+{
+namespace
+{
+    constexpr double demoSampleRate = 48000.0;
+
+    /** Owns the bundle and unloads it on the message thread. */
+    struct LoadedBundle
+    {
+        explicit LoadedBundle (const juce::File& file)
+            : bundle (onMessageThread ([&] { return std::make_unique<PluginBundle> (file); }))
+        {
+        }
+
+        ~LoadedBundle()
+        {
+            onMessageThread ([this] { bundle.reset(); });
+        }
+
+        std::unique_ptr<PluginBundle> bundle;
+    };
+
+    void writeFileSafely (const juce::String& path, const juce::MemoryBlock& data)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+        // replaceWithData writes a temporary sibling and renames it.
+        if (! file.replaceWithData (data.getData(), data.getSize()))
+            throw RenderError (file.getFullPathName().toStdString() + ": cannot write the file");
+    }
+
+    /** Writes --save-state and --save-preset from an instance set up as the renders will be. */
+    void saveSettings (const PluginBundle& bundle, const PluginSetup& setup, const RenderOptions& options)
+    {
+        onMessageThread ([&]
+        {
+            auto instance = bundle.createInstance (demoSampleRate, options.blockSize);
+            applyPluginSetup (*instance, setup);
+
+            if (options.saveStateFile.isNotEmpty())
+                writeFileSafely (options.saveStateFile, readStateBlob (*instance));
+
+            if (options.savePresetFile.isNotEmpty())
+                writeFileSafely (options.savePresetFile, readPreset (*instance));
+        });
+    }
+
+    /** Writes demo-original.wav and returns the job that masters it. */
+    RenderJob prepareDemo (const RenderOptions& options)
+    {
+        const auto directory = demoDirectory (options);
+        const auto programme = synthesiseDemoProgramme (demoSampleRate);
+
+        RenderJob job { directory.getChildFile ("demo-original.wav"), directory.getChildFile ("demo-mastered.wav") };
+        OutputFile original (job.input, demoSampleRate, programme.getNumChannels(), options.bits);
+        original.write (programme, 0, programme.getNumSamples());
+        original.commit();
+        return job;
+    }
+
+    std::vector<ParameterSetting> settingsFor (const RenderOptions& options)
+    {
+        // The demo's own preset comes first, so that --set adjusts it; a
+        // --preset or --state replaces it.
+        if (! options.demo || options.presetFile.isNotEmpty() || options.stateFile.isNotEmpty())
+            return options.settings;
+
+        std::vector<ParameterSetting> settings;
+        for (const auto& text : demoSettings())
+            settings.push_back (parseParameterSetting (text));
+
+        settings.insert (settings.end(), options.settings.begin(), options.settings.end());
+        return settings;
+    }
+}
+
+int runProgram (const RenderOptions& options, const std::atomic<bool>& cancelled)
+{
+    try
+    {
+        // Everything that can be checked without the plug-in comes first.
+        const auto setup = loadPluginSetup (options.presetFile, options.stateFile, settingsFor (options));
+        const auto jobs = options.demo ? std::vector<RenderJob>() : planOutputs (options);
+
+        for (const auto& job : jobs)
+            checkBitDepth (*formatForOutput (job.output), options.bits, job.output);
+
+        LoadedBundle loaded (options.plugin);
+
+        if (options.saveStateFile.isNotEmpty() || options.savePresetFile.isNotEmpty())
+            saveSettings (*loaded.bundle, setup, options);
+
+        const auto toRender = options.demo ? std::vector<RenderJob> { prepareDemo (options) } : jobs;
+
+        if (options.demo && ! options.json)
+            std::printf ("Demo programme: %s\nMastered with: %s\n\n",
+                         toRender.front().input.getFullPathName().toRawUTF8(),
+                         (options.presetFile.isNotEmpty() || options.stateFile.isNotEmpty()
+                              ? juce::String ("your preset or state")
+                              : demoSettings().joinIntoString (" ")).toRawUTF8());
+
+        ProgressBar progress;
+        RenderContext context { *loaded.bundle, setup, options.blockSize, options.bits, cancelled };
+        const auto failures = renderAll (toRender, context, options.jobs, options.json, progress);
+
+        if (cancelled.load())
+            return 130;
+
+        return failures > 0 ? 1 : 0;
+    }
+    catch (const UsageError& e)
+    {
+        printError (e.what());
+        return 2;
+    }
+    catch (const std::exception& e)
+    {
+        printError (e.what());
+        return cancelled.load() ? 130 : 1;
+    }
+}
+} // namespace velvet::render

@@ -1,0 +1,84 @@
+#include "Summary.h"
+
+#include <cmath>
+
+namespace velvet::render
+{
+namespace
+{
+    juce::String level (double value, const char* unit, int width)
+    {
+        const auto text = std::isfinite (value) ? juce::String (value, 1) : juce::String ("-inf");
+        return (text + " " + unit).paddedLeft (' ', width);
+    }
+
+    juce::String row (const char* name, const LevelFigures& f)
+    {
+        return juce::String ("  ") + juce::String (name).paddedRight (' ', 8)
+             + level (f.samplePeakDb, "dBFS", 13) + level (f.truePeakDb, "dBTP", 13)
+             + level (f.loudnessLufs, "LUFS", 13) + level (f.loudnessRangeLu, "LU", 10);
+    }
+
+    juce::var number (double value)
+    {
+        return std::isfinite (value) ? juce::var (std::round (value * 1000.0) / 1000.0) : juce::var();
+    }
+
+    juce::var figures (const LevelFigures& f)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("sample_peak_dbfs", number (f.samplePeakDb));
+        object->setProperty ("true_peak_dbtp", number (f.truePeakDb));
+        object->setProperty ("integrated_lufs", number (f.loudnessLufs));
+        object->setProperty ("loudness_range_lu", number (f.loudnessRangeLu));
+        return juce::var (object);
+    }
+}
+
+juce::String formatSummary (const RenderReport& r)
+{
+    const auto seconds = r.sampleRate > 0.0 ? (double) r.frames / r.sampleRate : 0.0;
+    juce::String text;
+    text << r.output.getFullPathName() << "\n"
+         << "  from " << r.input.getFullPathName() << "\n"
+         << "  " << juce::String (seconds, 2) << " s, " << juce::String (juce::roundToInt (r.sampleRate)) << " Hz, "
+         << (r.channels == 1 ? "mono" : "stereo") << ", "
+         << (r.bits == 32 ? juce::String ("32-bit float") : juce::String (r.bits) + "-bit")
+         << ", plug-in latency " << r.latencySamples << " samples (compensated)\n"
+         << "          " << juce::String ("sample peak").paddedLeft (' ', 13)
+         << juce::String ("true peak").paddedLeft (' ', 13) << juce::String ("loudness").paddedLeft (' ', 13)
+         << juce::String ("range").paddedLeft (' ', 10) << "\n"
+         << row ("input", r.inputLevels) << "\n"
+         << row ("output", r.outputLevels) << "\n"
+         << "  limiter: ";
+
+    if (r.limiterOn)
+        text << "max gain reduction " << juce::String (r.maxGainReductionDb, 1) << " dB";
+    else
+        text << "off";
+
+    if (r.samplesOverFullScale > 0)
+        text << "\n  warning: " << r.samplesOverFullScale
+             << " samples exceeded full scale and were clipped in the file (lower the output or switch the limiter on)";
+
+    return text;
+}
+
+juce::String formatSummaryJson (const RenderReport& r)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("input_file", r.input.getFullPathName());
+    object->setProperty ("output_file", r.output.getFullPathName());
+    object->setProperty ("sample_rate", r.sampleRate);
+    object->setProperty ("channels", r.channels);
+    object->setProperty ("frames", r.frames);
+    object->setProperty ("bits", r.bits);
+    object->setProperty ("latency_samples", r.latencySamples);
+    object->setProperty ("input", figures (r.inputLevels));
+    object->setProperty ("output", figures (r.outputLevels));
+    object->setProperty ("limiter_enabled", r.limiterOn);
+    object->setProperty ("max_gain_reduction_db", number (r.maxGainReductionDb));
+    object->setProperty ("samples_clipped", r.samplesOverFullScale);
+    return juce::JSON::toString (juce::var (object), true);
+}
+} // namespace velvet::render
