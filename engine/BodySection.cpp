@@ -11,8 +11,7 @@ BodySection::Constants BodySection::constantsFor (float amount) noexcept
 void BodySection::prepare (double oversampledRate)
 {
     lowpassCoeff = onePoleForFrequency (135.0, oversampledRate);
-    band.coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (oversampledRate, 410.0f, 1.35f);
-    band.reset();
+    band.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeBandPass (oversampledRate, 410.0f, 1.35f));
     lowpass = 0.0f;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/Biquad.h"
 
 namespace velvet
 {
@@ -37,6 +37,6 @@ public:
 private:
     float lowpass = 0.0f;
     float lowpassCoeff = 0.0f;
-    juce::dsp::IIR::Filter<float> band;
+    Biquad band;
 };
 } // namespace velvet

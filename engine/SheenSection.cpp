@@ -16,10 +16,9 @@ SheenSection::Constants SheenSection::constantsFor (float amount) noexcept
 
 void SheenSection::prepare (double oversampledRate)
 {
-    highpass.coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (oversampledRate, 5200.0f);
-    band.coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (oversampledRate, 3300.0f, 0.85f);
-    highpass.reset();
-    band.reset();
+    // Second-order Butterworth high-pass (Q 1/sqrt 2) and a broad band-pass.
+    highpass.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeHighPass (oversampledRate, 5200.0f));
+    band.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeBandPass (oversampledRate, 3300.0f, 0.85f));
 }
 
 float SheenSection::process (float y, const Constants& c) noexcept

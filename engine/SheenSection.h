@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/Biquad.h"
 
 namespace velvet
 {
@@ -35,7 +35,7 @@ public:
     void process (float* samples, const Constants* constants, int numSamples) noexcept;
 
 private:
-    juce::dsp::IIR::Filter<float> highpass;
-    juce::dsp::IIR::Filter<float> band;
+    Biquad highpass;
+    Biquad band;
 };
 } // namespace velvet

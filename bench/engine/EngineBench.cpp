@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -93,6 +94,25 @@ void processor (benchmark::State& state, float amount, bool limiterOn)
     }
 }
 
+/** The floor that the library tanh sets: with all five sections running, the
+    chain calls tanh four times per oversampled sample and channel (Body once,
+    Tape twice, Sheen once). */
+void libraryTanhFloor (benchmark::State& state)
+{
+    std::vector<float> values ((size_t) (4 * blockSize));
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = 1.5f * (float) std::sin (0.013 * (double) i);
+
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int call = 0; call < 4 * channels; ++call)
+            for (float v : values)
+                sum += std::tanh (v);
+        benchmark::DoNotOptimize (sum);
+    }
+}
+
 /** Keeps the console table and remembers the time per block of each run. */
 class RecordingReporter : public benchmark::ConsoleReporter
 {
@@ -116,6 +136,8 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("c_amounts_0.5_limiter_on", [] (benchmark::State& s) { processor (s, 0.5f, true); })->Unit (benchmark::kNanosecond);
     benchmark::RegisterBenchmark ("d_amounts_1.0_limiter_on", [] (benchmark::State& s) { processor (s, 1.0f, true); })->Unit (benchmark::kNanosecond);
 
+    benchmark::RegisterBenchmark ("e_library_tanh_only", libraryTanhFloor)->Unit (benchmark::kNanosecond);
+
     benchmark::Initialize (&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
@@ -128,13 +150,14 @@ int main (int argc, char** argv)
 
     std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio\n", blockSize);
     std::printf ("%-28s %12s %10s %14s\n", "case", "ms / s", "x (a)", "x real time");
-    for (const char* name : { "a_bare_oversampler", "b_processor_defaults", "c_amounts_0.5_limiter_on", "d_amounts_1.0_limiter_on" })
+    for (const char* name : { "a_bare_oversampler", "b_processor_defaults", "c_amounts_0.5_limiter_on", "d_amounts_1.0_limiter_on",
+                              "e_library_tanh_only" })
     {
         const double cost = find (name) * blocksPerSecond;
         if (cost <= 0.0)
             continue;
         std::printf ("%-28s %12.3f %10.2f %14.1f\n", name, cost * 1e3, a > 0.0 ? cost / a : 0.0, 1.0 / cost);
     }
-    std::printf ("goal: (c)/(a) <= 3.0\n");
+    std::printf ("goal: (c)/(a) <= 3.0; (e) is the part of (c) and (d) spent in the library tanh alone\n");
     return 0;
 }

@@ -1,5 +1,6 @@
 // Each tone section alone, against the product's documented figures.
 #include "engine/AttackSection.h"
+#include "engine/Biquad.h"
 #include "engine/BodySection.h"
 #include "engine/DensitySection.h"
 #include "engine/SheenSection.h"
@@ -226,4 +227,21 @@ TEST (AttackSection, OnlyBoosts)
             ASSERT_GE (std::abs (out), std::abs (y)) << "amount " << amount << ", sample " << i;
         }
     }
+}
+
+TEST (Biquad, MatchesTheFrameworkFilterBitForBit)
+{
+    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    const auto input = noise (20000, 4);
+    for (double rate : { 4.0 * 44100.0, 4.0 * 96000.0 })
+        for (const auto& design : { Coefficients::makeBandPass (rate, 410.0f, 1.35f), Coefficients::makeHighPass (rate, 5200.0f),
+                                    Coefficients::makeBandPass (rate, 3300.0f, 0.85f) })
+        {
+            juce::dsp::IIR::Filter<float> reference (design);
+            reference.reset();
+            Biquad biquad;
+            biquad.setCoefficients (*design);
+            for (size_t i = 0; i < input.size(); ++i)
+                ASSERT_EQ (biquad.processSample (input[i]), reference.processSample (input[i])) << "rate " << rate << ", sample " << i;
+        }
 }
