@@ -1,0 +1,133 @@
+// velvet-render's failures: each is one line on stderr, a non-zero exit, and
+// nothing left in the output folder.
+#include "RenderTestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+using namespace velvet::render::test;
+
+namespace
+{
+struct ErrorCase
+{
+    const char* name;
+    std::vector<std::string> args;   ///< "@" is replaced by the test folder
+    const char* expected;            ///< part of the one-line message
+    bool withBundle = true;
+};
+
+juce::MemoryBlock stateWithRoot (const char* root)
+{
+    juce::XmlElement xml (root);
+    xml.createNewChildElement ("PARAM")->setAttribute ("id", "weight");
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (xml, data);
+    return data;
+}
+
+class RenderErrorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getNonexistentChildFile ("velvet-render-errors", "", false);
+        ASSERT_TRUE (directory.createDirectory().wasOk());
+
+        writeWav (directory.getChildFile ("good.wav"), 48000.0, 2, 4800, [] (int ch, int i) { return testProgramme (ch, i, 48000.0); });
+        writeWav (directory.getChildFile ("surround.wav"), 48000.0, 3, 4800, [] (int ch, int i) { return testProgramme (ch, i, 48000.0); });
+
+        juce::Random random (7);
+        juce::MemoryBlock junk (2000);
+        for (size_t i = 0; i < junk.getSize(); ++i)
+            junk[i] = (char) random.nextInt (256);
+        directory.getChildFile ("junk.wav").replaceWithData (junk.getData(), junk.getSize());
+
+        juce::MemoryBlock good;
+        directory.getChildFile ("good.wav").loadFileAsData (good);
+        directory.getChildFile ("cut.wav").replaceWithData (good.getData(), 30);
+
+        directory.getChildFile ("junk.state").replaceWithText ("volume=11\n");
+        const auto other = stateWithRoot ("SomethingElse");
+        directory.getChildFile ("other.state").replaceWithData (other.getData(), other.getSize());
+        const auto whole = stateWithRoot ("VelvetPress");
+        directory.getChildFile ("cut.state").replaceWithData (whole.getData(), 20);
+
+        directory.getChildFile ("junk.vstpreset").replaceWithText ("<preset/>");
+        juce::MemoryBlock badList;
+        badList.append ("VST3", 4);
+        badList.append (junk.getData(), 60);
+        directory.getChildFile ("broken.vstpreset").replaceWithData (badList.getData(), badList.getSize());
+
+        directory.getChildFile ("empty.vst3").createDirectory();
+        directory.getChildFile ("home").createDirectory();
+    }
+
+    void TearDown() override { directory.deleteRecursively(); }
+
+    juce::File directory;
+};
+}
+
+TEST_F (RenderErrorTest, EachFailureIsOneLineANonZeroExitAndNoOutput)
+{
+    const std::vector<ErrorCase> cases {
+        { "missing input",        { "@/nothing.wav", "-o", "@/out.wav" },                    "no such file" },
+        { "corrupt input",        { "@/junk.wav", "-o", "@/out.wav" },                       "not a readable WAV, AIFF or FLAC file" },
+        { "truncated input",      { "@/cut.wav", "-o", "@/out.wav" },                        "not a readable WAV, AIFF or FLAC file" },
+        { "three channels",       { "@/surround.wav", "-o", "@/out.wav" },                   "only mono and stereo" },
+        { "unknown parameter",    { "@/good.wav", "-o", "@/out.wav", "--set", "volume=3" },  "unknown parameter id 'volume'" },
+        { "value out of range",   { "@/good.wav", "-o", "@/out.wav", "--set", "in=30" },     "'in': its range is -24..24 dB" },
+        { "threshold above 0",    { "@/good.wav", "-o", "@/out.wav", "--set", "limiter_threshold=0.5" }, "'limiter_threshold': its range is -30..0 dB" },
+        { "value not a number",   { "@/good.wav", "-o", "@/out.wav", "--set", "weight=lots" }, "'weight': its range is 0..1" },
+        { "switch not on or off", { "@/good.wav", "-o", "@/out.wav", "--set", "limiter_enabled=maybe" }, "'limiter_enabled': its range is on/off" },
+        { "state not ours",       { "@/good.wav", "-o", "@/out.wav", "--state", "@/junk.state" },  "\"VC2!\"" },
+        { "state other root",     { "@/good.wav", "-o", "@/out.wav", "--state", "@/other.state" }, "settings cannot be read" },
+        { "state truncated",      { "@/good.wav", "-o", "@/out.wav", "--state", "@/cut.state" },   "truncated" },
+        { "state missing",        { "@/good.wav", "-o", "@/out.wav", "--state", "@/none.state" },  "no such state file" },
+        { "preset not a preset",  { "@/good.wav", "-o", "@/out.wav", "--preset", "@/junk.vstpreset" },   "not a VST3 preset file" },
+        { "preset damaged",       { "@/good.wav", "-o", "@/out.wav", "--preset", "@/broken.vstpreset" }, "chunk list" },
+        { "bundle missing",       { "@/good.wav", "-o", "@/out.wav", "--plugin", "@/nowhere.vst3" },     "no plug-in bundle at" },
+        { "bundle empty",         { "@/good.wav", "-o", "@/out.wav", "--plugin", "@/empty.vst3" },       "not a loadable VST3 plug-in bundle" },
+        { "default bundle absent",{ "@/good.wav", "-o", "@/out.wav" }, "/home/.vst3/Velmor Astrane Zarel Master.vst3", false },
+        { "output over input",    { "@/good.wav", "-o", "@/good.wav" },                      "would overwrite the input" },
+        { "float into FLAC",      { "@/good.wav", "-o", "@/out.flac", "--float" },           "cannot store 32-bit float" },
+        { "unknown output type",  { "@/good.wav", "-o", "@/out.mp3" },                       "unsupported output type '.mp3'" },
+        { "unknown option",       { "@/good.wav", "--loud" },                                "unknown option '--loud'" },
+        { "bad block size",       { "@/good.wav", "-o", "@/out.wav", "--block", "0" },       "--block expects a whole number from 1 to 65536" },
+    };
+
+    const auto before = fileNames (directory);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<std::string> args;
+        for (auto a : c.args)
+            args.push_back (juce::String (a).replace ("@", directory.getFullPathName()).toStdString());
+
+        const auto run = runRenderer (args, directory, c.withBundle, directory.getChildFile ("home").getFullPathName());
+
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_EQ (lineCount (run.err), 1) << run.err;
+        EXPECT_NE (run.err.find (c.expected), std::string::npos) << run.err;
+        EXPECT_EQ (run.err.rfind ("velvet-render: ", 0), 0u) << run.err;
+        EXPECT_EQ (run.out, "");
+        EXPECT_EQ (fileNames (directory), before) << "a failed run left a file behind";
+    }
+}
+
+TEST_F (RenderErrorTest, OneBadFileInABatchFailsAloneAndTheRunExitsNonZero)
+{
+    const auto out = directory.getChildFile ("batch");
+    const auto run = runRenderer ({ directory.getChildFile ("good.wav").getFullPathName().toStdString(),
+                                    directory.getChildFile ("junk.wav").getFullPathName().toStdString(),
+                                    "-o", out.getFullPathName().toStdString(), "-j", "2" },
+                                  directory);
+
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (lineCount (run.err), 1) << run.err;
+    EXPECT_NE (run.err.find ("junk.wav: not a readable"), std::string::npos) << run.err;
+    EXPECT_EQ (fileNames (out), juce::StringArray ({ "good.wav" }));
+}
