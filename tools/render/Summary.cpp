@@ -8,7 +8,8 @@ namespace
 {
     juce::String level (double value, const char* unit, int width)
     {
-        const auto text = std::isfinite (value) ? juce::String (value, 1) : juce::String ("-inf");
+        // Adding 0 turns a rounded -0.0 into 0.0.
+        const auto text = std::isfinite (value) ? juce::String (std::round (value * 10.0) / 10.0 + 0.0, 1) : juce::String ("-inf");
         return (text + " " + unit).paddedLeft (' ', width);
     }
 
@@ -21,7 +22,7 @@ namespace
 
     juce::var number (double value)
     {
-        return std::isfinite (value) ? juce::var (std::round (value * 1000.0) / 1000.0) : juce::var();
+        return std::isfinite (value) ? juce::var (std::round (value * 1000.0) / 1000.0 + 0.0) : juce::var();
     }
 
     juce::var figures (const LevelFigures& f)
