@@ -81,8 +81,36 @@ void VelvetPress::setStateInformation (const void* data, int sizeInBytes)
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->hasTagName (parameterTree.state.getType()))
-        parameterTree.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+    keepParametersMissingFrom (restored);
+    parameterTree.replaceState (restored);
+}
+
+void VelvetPress::keepParametersMissingFrom (juce::ValueTree& restored) const
+{
+    // A document that lacks some parameters (an older or hand-made one) must
+    // leave them where they are. The tree would give a parameter without an
+    // element its default, so each one gets an element holding its current
+    // value, after the document's own elements and in id order.
+    juce::StringArray missing;
+
+    for (auto* parameter : getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            if (! restored.getChildWithProperty ("id", withId->paramID).isValid())
+                missing.add (withId->paramID);
+
+    missing.sort (false);
+
+    for (const auto& id : missing)
+    {
+        juce::ValueTree element ("PARAM");
+        element.setProperty ("id", id, nullptr);
+        element.setProperty ("value", parameterTree.getRawParameterValue (id)->load(), nullptr);
+        restored.appendChild (element, nullptr);
+    }
 }
 
 float VelvetPress::controlValue (int slot) const noexcept

@@ -58,6 +58,7 @@ public:
 
 private:
     static BusesProperties busesProperties();
+    void keepParametersMissingFrom (juce::ValueTree& restored) const;
     void processChunk (juce::AudioBuffer<float>& chunk) noexcept;
     /** The value a slot's smoother heads for: 0 for a switched-off section. */
     float controlValue (int slot) const noexcept;

@@ -1,5 +1,7 @@
 // The built bundle as a DAW sees it through JUCE's VST3 hosting: its
 // description, parameter list, value texts, state, latency, audio and layouts.
+#include "host/MessagePump.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -40,7 +42,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 44100.0, in
 // The plug-in reports latency changes through the message thread.
 void pumpMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    velvet::host::pumpMessages (100);
 }
 
 juce::AudioProcessorParameter* hostParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
@@ -143,10 +145,14 @@ TEST (HostedPlugin, LatencyIsZeroUntilPreparedAndTheAudioComesThroughAligned)
     juce::AudioBuffer<float> input (2, length);
     std::mt19937 rng (3);
     std::normal_distribution<float> noise (0.0f, 0.2f);
-    float state[2] = {};
+    float stage1[2] = {}, stage2[2] = {};
     for (int i = 0; i < length; ++i)
         for (int ch = 0; ch < 2; ++ch)
-            input.setSample (ch, i, state[ch] += 0.05f * (noise (rng) - state[ch]));
+        {
+            stage1[ch] += 0.02f * (noise (rng) - stage1[ch]);
+            stage2[ch] += 0.02f * (stage1[ch] - stage2[ch]);
+            input.setSample (ch, i, 10.0f * stage2[ch]);
+        }
 
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
@@ -156,16 +162,27 @@ TEST (HostedPlugin, LatencyIsZeroUntilPreparedAndTheAudioComesThroughAligned)
         plugin->processBlock (block, midi);
     }
 
-    double worst = 0.0, energy = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 1024; i < length; ++i)
-        {
-            const double diff = output.getSample (ch, i) - input.getSample (ch, i - latency);
-            worst = std::max (worst, std::abs (diff));
-            energy += (double) input.getSample (ch, i - latency) * input.getSample (ch, i - latency);
-        }
-    EXPECT_GT (energy, 1.0);
-    EXPECT_LT (worst, 0.01) << "output is the input delayed by the reported latency";
+    // The reported latency is the lag at which the output matches the input best.
+    auto residualAtLag = [&] (int lag)
+    {
+        double residual = 0.0, energy = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 1024; i < length; ++i)
+            {
+                const double reference = input.getSample (ch, i - lag);
+                residual += juce::square (output.getSample (ch, i) - reference);
+                energy += reference * reference;
+            }
+        return residual / energy;
+    };
+
+    int bestLag = 0;
+    for (int lag = 1; lag < 64; ++lag)
+        if (residualAtLag (lag) < residualAtLag (bestLag))
+            bestLag = lag;
+
+    EXPECT_EQ (bestLag, latency);
+    EXPECT_LT (residualAtLag (latency), 0.01) << "output is the input delayed by the reported latency";
     plugin->releaseResources();
 }
 

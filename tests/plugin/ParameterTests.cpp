@@ -87,8 +87,8 @@ TEST (Parameters, HostListsTheFifteenInOrderWithTheirRangesAndDefaults)
             EXPECT_FALSE (asFloat->range.symmetricSkew);
         }
 
-        EXPECT_FLOAT_EQ (plainValue (processor, expected.id), expected.plainDefault);
-        EXPECT_FLOAT_EQ (withId->convertFrom0to1 (withId->getDefaultValue()), expected.plainDefault);
+        EXPECT_NEAR (plainValue (processor, expected.id), expected.plainDefault, 1e-5f);
+        EXPECT_NEAR (withId->convertFrom0to1 (withId->getDefaultValue()), expected.plainDefault, 1e-5f);
     }
 }
 

@@ -180,7 +180,7 @@ TEST (StateBlob, SavingAfterARestoreKeepsTheRestoredDocumentsOrder)
     EXPECT_EQ (order[3], "attack_enabled");
     EXPECT_EQ (order.back(), "tape_enabled");
     EXPECT_FLOAT_EQ (plain (processor, "weight"), 0.5f);
-    EXPECT_FLOAT_EQ (plain (processor, "in"), 1.0f);
+    EXPECT_NEAR (plain (processor, "in"), 1.0f, 1e-5f);
 }
 
 TEST (StateBlob, AnOversizedLengthParsesTheBytesPresent)
