@@ -59,8 +59,8 @@ juce::String formatSummary (const RenderReport& r)
         text << "off";
 
     if (r.samplesOverFullScale > 0)
-        text << "\n  warning: " << r.samplesOverFullScale
-             << " samples exceeded full scale and were clipped in the file (lower the output or switch the limiter on)";
+        text << "\n  warning: " << r.samplesOverFullScale << (r.samplesOverFullScale == 1 ? " sample" : " samples")
+             << " exceeded full scale and clipped in the file (lower the output or switch the limiter on)";
 
     return text;
 }
