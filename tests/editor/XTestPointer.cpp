@@ -1,0 +1,69 @@
+#include "XTestPointer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace velvet::testing
+{
+namespace
+{
+    ::Display* asDisplay (void* d) { return static_cast<::Display*> (d); }
+}
+
+void prepareBareXServer()
+{
+    // The connection stays open: a bare X server resets, forgetting its
+    // atoms, when its last client leaves.
+    static auto* const d = XOpenDisplay (nullptr);
+
+    if (d != nullptr)
+    {
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                  "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                                  "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
+                                  "_MOTIF_WM_HINTS", "_NET_WM_STATE_FULLSCREEN" })
+            XInternAtom (d, name, False);
+        XSync (d, False);
+    }
+}
+
+XTestPointer::XTestPointer() : display (XOpenDisplay (nullptr)) {}
+
+XTestPointer::~XTestPointer()
+{
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+void XTestPointer::moveTo (juce::Point<int> p)
+{
+    XTestFakeMotionEvent (asDisplay (display), -1, p.x, p.y, CurrentTime);
+    XFlush (asDisplay (display));
+}
+
+void XTestPointer::button (bool down)
+{
+    XTestFakeButtonEvent (asDisplay (display), 1, down ? True : False, CurrentTime);
+    XFlush (asDisplay (display));
+}
+
+juce::Array<juce::uint32> XTestPointer::grab (juce::Rectangle<int> area)
+{
+    juce::Array<juce::uint32> pixels;
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    auto* image = XGetImage (d, DefaultRootWindow (d), area.getX(), area.getY(),
+                             (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            pixels.add ((juce::uint32) XGetPixel (image, x, y));
+
+    XDestroyImage (image);
+    return pixels;
+}
+} // namespace velvet::testing
