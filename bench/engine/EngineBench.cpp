@@ -99,17 +99,19 @@ void processor (benchmark::State& state, float amount, bool limiterOn)
     Tape twice, Sheen once). */
 void libraryTanhFloor (benchmark::State& state)
 {
-    std::vector<float> values ((size_t) (4 * blockSize));
+    std::vector<float> values ((size_t) (4 * blockSize)), results (values.size());
     for (size_t i = 0; i < values.size(); ++i)
-        values[i] = 1.5f * (float) std::sin (0.013 * (double) i);
+        values[i] = 0.8f * (float) std::sin (0.013 * (double) i);
 
     for (auto _ : state)
     {
-        float sum = 0.0f;
         for (int call = 0; call < 4 * channels; ++call)
-            for (float v : values)
-                sum += std::tanh (v);
-        benchmark::DoNotOptimize (sum);
+        {
+            for (size_t i = 0; i < values.size(); ++i)
+                results[i] = std::tanh (values[i]);
+            benchmark::DoNotOptimize (results.data());
+            benchmark::ClobberMemory();
+        }
     }
 }
 
