@@ -117,6 +117,8 @@ void ZarelEditor::setUpDials (juce::AudioProcessorValueTreeState& parameterTree)
         dial.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
         dial.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
         dial.setTitle (layout::dialRows[(size_t) i].title);
+        // A click focuses the dial, so that Space and the arrow keys reach it.
+        dial.setWantsKeyboardFocus (true);
 
         if (isSection)
         {

@@ -159,6 +159,8 @@ TEST (PanelLayout, ConstructionStartsFromTheParameters)
     EXPECT_EQ (p.faders[0].getTitle(), "Threshold");
     EXPECT_EQ (p.limiterSwitch.getButtonText(), "Limiter");
     EXPECT_TRUE (p.dials[0].getTooltip().isEmpty());
+    for (auto& dial : p.dials)
+        EXPECT_TRUE (dial.getWantsKeyboardFocus()) << "Space and the arrows need a focused dial";
 }
 
 TEST (PanelLayout, ClosingClearsTheVisibleFlagAndLeavesTheProcessorWorking)
