@@ -134,15 +134,36 @@ TEST_F (RenderTest, LimiterSettingReachesThePlugIn)
     }
 }
 
-TEST_F (RenderTest, QuietMaterialShowsNoGainReduction)
+TEST_F (RenderTest, GainReductionReadsLikeTheLimitersOwnMeter)
 {
-    // At -30 dBFS the limiter only applies its make-up gain; a measurement
-    // that mistook the make-up for reduction would show it here.
-    const auto input = programme ("quiet.wav", 44100.0, 2, 1.0, 0.03f);
-    const auto run = render ({ path (input), "-o", path (file ("quiet-out.wav")), "--json",
-                               "--set", "limiter_enabled=on", "--set", "limiter_threshold=-6" });
-    ASSERT_EQ (run.exitCode, 0) << run.err;
-    EXPECT_NEAR ((double) parseSummary (run.out)["max_gain_reduction_db"], 0.0, 0.05);
+    // Half a second is too short for the limiter's slow detector to act, so
+    // only the make-up gain and the ceiling work. A steady 0.9 with the
+    // default threshold (-2 dB, make-up +2 dB) reaches 1.133 before the
+    // ceiling, which takes it back to 1.0: 1.085 dB of reduction, the figure
+    // the plug-in's meter shows (1 - 0.8826). At -30 dBFS there is none, and
+    // a measurement that mistook the make-up for reduction would show it.
+    struct Case { const char* name; float level; const char* threshold; double expectedDb; };
+
+    for (auto c : { Case { "steady 0.9", 0.9f, "-2", 1.085 }, Case { "quiet", 0.03f, "-6", 0.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto input = file ("steady.wav");
+        const double rate = 48000.0;
+        const int length = 24000, fade = 4800;
+        // Gentle fades at both ends: a step would make the oversampling
+        // filters overshoot and add reduction of their own.
+        writeWav (input, rate, 2, length, [=] (int, int i)
+        {
+            const auto edge = juce::jmin (i, length - 1 - i);
+            const auto ramp = edge < fade ? 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi * (float) edge / (float) fade) : 1.0f;
+            return c.level * ramp;
+        });
+
+        const auto run = render ({ path (input), "-o", path (file ("steady-out.wav")), "--json",
+                                   "--set", "limiter_enabled=on", "--set", std::string ("limiter_threshold=") + c.threshold });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_NEAR ((double) parseSummary (run.out)["max_gain_reduction_db"], c.expectedDb, 0.03);
+    }
 }
 
 TEST_F (RenderTest, StateAndPresetRoundTripsRenderLikeTheSettings)
