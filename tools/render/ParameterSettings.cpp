@@ -20,11 +20,11 @@ namespace
         float defaultValue = 0.0f;
     };
 
-    KnownParameter fromSpec (const FloatParameterSpec& spec, const char* unit)
+    KnownParameter fromTableEntry (const FloatParameterSpec& entry, const char* unit)
     {
-        return { spec.id, spec.name, unit, false,
-                 juce::NormalisableRange<float> (spec.start, spec.end, spec.step, spec.skew),
-                 spec.defaultValue };
+        return { entry.id, entry.name, unit, false,
+                 juce::NormalisableRange<float> (entry.start, entry.end, entry.step, entry.skew),
+                 entry.defaultValue };
     }
 
     KnownParameter fromSwitch (const char* id, const juce::String& name, bool defaultValue)
@@ -42,8 +42,8 @@ namespace
 
             for (int slot = 0; slot < numSlots; ++slot)
             {
-                const auto& spec = slotParameters[(size_t) slot];
-                result.push_back (fromSpec (spec, slot == inputSlot || slot == outputSlot ? "dB" : ""));
+                const auto& entry = slotParameters[(size_t) slot];
+                result.push_back (fromTableEntry (entry, slot == inputSlot || slot == outputSlot ? "dB" : ""));
             }
 
             for (int slot = bodySlot; slot <= attackSlot; ++slot)
@@ -53,8 +53,8 @@ namespace
             }
 
             result.push_back (fromSwitch (ids::limiterEnabled, limiterEnabledName, limiterEnabledDefault));
-            result.push_back (fromSpec (limiterThresholdSpec, "dB"));
-            result.push_back (fromSpec (limiterReleaseSpec, ""));
+            result.push_back (fromTableEntry (limiterThresholdSpec, "dB"));
+            result.push_back (fromTableEntry (limiterReleaseSpec, ""));
             return result;
         }();
 
