@@ -84,4 +84,15 @@ void AttackSection::process (float* samples, const float* gainedInput, const Con
         if (constants[j].amount > 0.0f)
             samples[j] = process (samples[j], gainedInput[j], constants[j]);
 }
+
+void AttackSection::processPair (AttackSection& first, AttackSection& second, float* a, float* b,
+                                 const float* firstGainedInput, const float* secondGainedInput, const Constants* constants, int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+        if (constants[j].amount > 0.0f)
+        {
+            a[j] = first.process (a[j], firstGainedInput[j], constants[j]);
+            b[j] = second.process (b[j], secondGainedInput[j], constants[j]);
+        }
+}
 } // namespace velvet

@@ -44,6 +44,11 @@ public:
         envelopes alone. */
     void process (float* samples, const float* gainedInput, const Constants* constants, int numSamples) noexcept;
 
+    /** Both channels of a stereo run at once: the two channels' recursions are
+        independent, so interleaving them lets the processor overlap them. */
+    static void processPair (AttackSection& first, AttackSection& second, float* firstSamples, float* secondSamples,
+                             const float* firstGainedInput, const float* secondGainedInput, const Constants* constants, int numSamples) noexcept;
+
     float fastEnvelope() const noexcept { return fast; }
     float slowEnvelope() const noexcept { return slow; }
     float averageLevel() const noexcept { return level; }

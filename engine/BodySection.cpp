@@ -29,4 +29,15 @@ void BodySection::process (float* samples, const Constants* constants, int numSa
         if (constants[j].amount > 0.0f)
             samples[j] = process (samples[j], constants[j]);
 }
+
+void BodySection::processPair (BodySection& first, BodySection& second, float* a, float* b,
+                               const Constants* constants, int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+        if (constants[j].amount > 0.0f)
+        {
+            a[j] = first.process (a[j], constants[j]);
+            b[j] = second.process (b[j], constants[j]);
+        }
+}
 } // namespace velvet

@@ -32,6 +32,11 @@ public:
         unchanged and leaves the state alone. */
     void process (float* samples, const Constants* constants, int numSamples) noexcept;
 
+    /** Both channels of a stereo run at once: the two channels' recursions are
+        independent, so interleaving them lets the processor overlap them. */
+    static void processPair (BodySection& first, BodySection& second, float* firstSamples, float* secondSamples,
+                             const Constants* constants, int numSamples) noexcept;
+
     float lowpassState() const noexcept { return lowpass; }
 
 private:

@@ -47,4 +47,15 @@ void DensitySection::process (float* samples, const Constants* constants, int nu
         if (constants[j].amount > 0.0f)
             samples[j] = process (samples[j], constants[j]);
 }
+
+void DensitySection::processPair (DensitySection& first, DensitySection& second, float* a, float* b,
+                                  const Constants* constants, int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+        if (constants[j].amount > 0.0f)
+        {
+            a[j] = first.process (a[j], constants[j]);
+            b[j] = second.process (b[j], constants[j]);
+        }
+}
 } // namespace velvet

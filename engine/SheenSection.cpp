@@ -34,4 +34,15 @@ void SheenSection::process (float* samples, const Constants* constants, int numS
         if (constants[j].amount > 0.0f)
             samples[j] = process (samples[j], constants[j]);
 }
+
+void SheenSection::processPair (SheenSection& first, SheenSection& second, float* a, float* b,
+                                const Constants* constants, int numSamples) noexcept
+{
+    for (int j = 0; j < numSamples; ++j)
+        if (constants[j].amount > 0.0f)
+        {
+            a[j] = first.process (a[j], constants[j]);
+            b[j] = second.process (b[j], constants[j]);
+        }
+}
 } // namespace velvet

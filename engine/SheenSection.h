@@ -34,6 +34,11 @@ public:
         unchanged and leaves the filters alone. */
     void process (float* samples, const Constants* constants, int numSamples) noexcept;
 
+    /** Both channels of a stereo run at once: the two channels' recursions are
+        independent, so interleaving them lets the processor overlap them. */
+    static void processPair (SheenSection& first, SheenSection& second, float* firstSamples, float* secondSamples,
+                             const Constants* constants, int numSamples) noexcept;
+
 private:
     Biquad highpass;
     Biquad band;

@@ -38,7 +38,8 @@ void SignalChain::prepare (double sampleRate, int maxBlockSize, int numChannels,
     tapeConstants.assign (span, {});
     sheenConstants.assign (span, {});
     attackConstants.assign (span, {});
-    gainedInput.assign (span, 0.0f);
+    for (auto& channel : gainedInput)
+        channel.assign (span, 0.0f);
 
     const int rampSteps = (int) std::floor (oversampledRate * 0.025);
 
@@ -81,9 +82,7 @@ void SignalChain::process (juce::AudioBuffer<float>& chunk) noexcept
     {
         const int length = juce::jmin (span, total - start);
         computeConstants (length);
-
-        for (int ch = 0; ch < channels; ++ch)
-            runSections (upsampled.getChannelPointer ((size_t) ch) + start, ch, length);
+        runSections (upsampled, start, channels, length);
     }
 
     oversampler->processSamplesDown (block);
@@ -135,24 +134,43 @@ void SignalChain::computeConstantsAt (int index) noexcept
     sheenConstants[j] = SheenSection::constantsFor (sheen);
 }
 
-void SignalChain::runSections (float* samples, int channel, int numSamples) noexcept
+void SignalChain::runSections (const juce::dsp::AudioBlock<float>& upsampled, int start, int numChannels, int numSamples) noexcept
 {
-    float* x = gainedInput.data();
+    std::array<float*, maxChannels> y {};
 
-    for (int j = 0; j < numSamples; ++j)
+    for (int ch = 0; ch < numChannels; ++ch)
     {
-        x[j] = inputGains[(size_t) j] * samples[j];
-        samples[j] = x[j];
+        y[(size_t) ch] = upsampled.getChannelPointer ((size_t) ch) + start;
+        float* x = gainedInput[(size_t) ch].data();
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            x[j] = inputGains[(size_t) j] * y[(size_t) ch][j];
+            y[(size_t) ch][j] = x[j];
+        }
     }
 
-    const auto ch = (size_t) channel;
-    bodySections[ch].process (samples, bodyConstants.data(), numSamples);
-    densitySections[ch].process (samples, densityConstants.data(), numSamples);
-    TapeSection::process (samples, tapeConstants.data(), numSamples);
-    sheenSections[ch].process (samples, sheenConstants.data(), numSamples);
-    attackSections[ch].process (samples, x, attackConstants.data(), numSamples);
+    if (numChannels == 2)
+    {
+        BodySection::processPair (bodySections[0], bodySections[1], y[0], y[1], bodyConstants.data(), numSamples);
+        DensitySection::processPair (densitySections[0], densitySections[1], y[0], y[1], densityConstants.data(), numSamples);
+        TapeSection::process (y[0], tapeConstants.data(), numSamples);
+        TapeSection::process (y[1], tapeConstants.data(), numSamples);
+        SheenSection::processPair (sheenSections[0], sheenSections[1], y[0], y[1], sheenConstants.data(), numSamples);
+        AttackSection::processPair (attackSections[0], attackSections[1], y[0], y[1],
+                                    gainedInput[0].data(), gainedInput[1].data(), attackConstants.data(), numSamples);
+    }
+    else
+    {
+        bodySections[0].process (y[0], bodyConstants.data(), numSamples);
+        densitySections[0].process (y[0], densityConstants.data(), numSamples);
+        TapeSection::process (y[0], tapeConstants.data(), numSamples);
+        sheenSections[0].process (y[0], sheenConstants.data(), numSamples);
+        attackSections[0].process (y[0], gainedInput[0].data(), attackConstants.data(), numSamples);
+    }
 
-    for (int j = 0; j < numSamples; ++j)
-        samples[j] = samples[j] * outputGains[(size_t) j];
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int j = 0; j < numSamples; ++j)
+            y[(size_t) ch][j] = y[(size_t) ch][j] * outputGains[(size_t) j];
 }
 } // namespace velvet

@@ -64,7 +64,7 @@ private:
 
     void computeConstants (int numSamples) noexcept;
     void computeConstantsAt (int index) noexcept;
-    void runSections (float* samples, int channel, int numSamples) noexcept;
+    void runSections (const juce::dsp::AudioBlock<float>& upsampled, int start, int numChannels, int numSamples) noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int numPreparedChannels = 0;
@@ -84,7 +84,7 @@ private:
     std::vector<SheenSection::Constants> sheenConstants;
     std::vector<AttackSection::Constants> attackConstants;
 
-    // One channel's gained input for the span: Attack's gates read it.
-    std::vector<float> gainedInput;
+    // Each channel's gained input for the span: Attack's gates read it.
+    std::array<std::vector<float>, maxChannels> gainedInput;
 };
 } // namespace velvet

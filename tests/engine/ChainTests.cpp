@@ -275,10 +275,10 @@ TEST (SignalChain, AttackCompensatesTheOutputGain)
     EXPECT_NEAR (-1.35f + 1.55f * (0.1f / 0.35f), -0.907f, 1e-3f);
 }
 
-TEST (SignalChain, MonoUsesTheFirstChannelOnly)
+TEST (SignalChain, MonoAndStereoRunTheSameArithmetic)
 {
-    auto stereoValues = neutral();
-    stereoValues[2] = 0.8f;
+    // Stereo runs both channels interleaved; mono runs one. Channel 0 must agree to the bit.
+    const SignalChain::ControlValues stereoValues { 3.0f, 0.4f, 0.8f, 0.6f, 0.7f, 0.9f, -2.0f };
     SignalChain mono, stereo;
     mono.prepare (44100.0, 256, 1, stereoValues);
     stereo.prepare (44100.0, 256, 2, stereoValues);
