@@ -40,8 +40,8 @@ ZarelEditor::ZarelEditor (VelvetPress& p,
     setResizable (true, true);
     setResizeLimits (layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
 
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio (layout::aspectRatio);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio (layout::aspectRatio);
 
     setSize (layout::initialWidth, layout::initialHeight);
     startTimerHz (60);

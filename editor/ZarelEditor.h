@@ -116,6 +116,7 @@ public:
     public:
         LimiterSwitch() = default;
 
+        using juce::ToggleButton::clicked;
         void clicked() override;
         void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
                           bool shouldDrawButtonAsDown) override;

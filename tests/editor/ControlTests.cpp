@@ -102,7 +102,9 @@ TEST (SectionDial, ShortDragsToggleLongerOnesTurnFromThePressPoint)
         {
             drag.dragTo (f.bodyCentre().translated (x, 0.0f));
             if (std::abs (x) < 4.0f)
+            {
                 EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f) << "no turn before 4 pixels, dx " << x;
+            }
         }
 
         drag.release (f.bodyCentre().translated (c.dx, 0.0f));

@@ -29,9 +29,9 @@ struct DrawingFixture : PanelFixture
         panel->metalLook.limiterOnAmount = onAmount;
     }
 
-    juce::Image shot (float gainReduction)
+    juce::Image shot (float reduction)
     {
-        panel->anim.grSmoothed = gainReduction;
+        panel->anim.grSmoothed = reduction;
         return panel->snapshot();
     }
 
