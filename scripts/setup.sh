@@ -8,7 +8,7 @@ packages=(
   juce-modules-source
   libgtest-dev libgmock-dev libbenchmark-dev
   libebur128-dev libflac-dev libvorbis-dev libogg-dev
-  libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+  libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
   libasound2-dev
   xvfb xauth
   python3 python3-numpy python3-pil
