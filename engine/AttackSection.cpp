@@ -59,7 +59,7 @@ void AttackSection::prepare (double oversampledRate)
     fastCoeff = onePoleForTimeConstant (0.0012, oversampledRate);
     slowCoeff = onePoleForTimeConstant (0.035, oversampledRate);
     levelCoeff = onePoleForTimeConstant (0.015, oversampledRate);
-    fast = slow = level = 0.0f;
+    reset();
 }
 
 float AttackSection::process (float y, float x, const Constants& c) noexcept

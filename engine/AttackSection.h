@@ -35,6 +35,9 @@ public:
         rate in Hz; clears the envelopes. */
     void prepare (double oversampledRate);
 
+    /** Audio thread: clears the three envelopes, keeping their coefficients. */
+    void reset() noexcept { fast = slow = level = 0.0f; }
+
     /** One sample y of the section input with x, the chain's gained input at
         the same position; to be called only while the amount is above 0. */
     float process (float y, float x, const Constants& constants) noexcept;

@@ -12,7 +12,13 @@ void BodySection::prepare (double oversampledRate)
 {
     lowpassCoeff = onePoleForFrequency (135.0, oversampledRate);
     band.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeBandPass (oversampledRate, 410.0f, 1.35f));
+    reset();
+}
+
+void BodySection::reset() noexcept
+{
     lowpass = 0.0f;
+    band.reset();
 }
 
 float BodySection::process (float y, const Constants& c) noexcept

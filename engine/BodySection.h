@@ -25,6 +25,9 @@ public:
         rate in Hz and clears the state. */
     void prepare (double oversampledRate);
 
+    /** Audio thread: clears the low-pass and the band filter, keeping the design. */
+    void reset() noexcept;
+
     /** One sample; to be called only while the amount is above 0. */
     float process (float y, const Constants& constants) noexcept;
 

@@ -24,7 +24,7 @@ DensitySection::Constants DensitySection::constantsFor (float amount) noexcept
 void DensitySection::prepare (double oversampledRate)
 {
     lowpassCoeff = onePoleForFrequency (4100.0, oversampledRate);
-    lowpass = 0.0f;
+    reset();
 }
 
 float DensitySection::process (float y, const Constants& c) noexcept

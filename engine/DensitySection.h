@@ -28,6 +28,9 @@ public:
         rate in Hz; clears the state. */
     void prepare (double oversampledRate);
 
+    /** Audio thread: clears the follower, keeping its coefficient. */
+    void reset() noexcept { lowpass = 0.0f; }
+
     /** One sample; to be called only while the amount is above 0. */
     float process (float y, const Constants& constants) noexcept;
 

@@ -21,6 +21,12 @@ void SheenSection::prepare (double oversampledRate)
     band.setCoefficients (*juce::dsp::IIR::Coefficients<float>::makeBandPass (oversampledRate, 3300.0f, 0.85f));
 }
 
+void SheenSection::reset() noexcept
+{
+    highpass.reset();
+    band.reset();
+}
+
 float SheenSection::process (float y, const Constants& c) noexcept
 {
     const float high = highpass.processSample (y);

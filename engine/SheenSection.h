@@ -27,6 +27,9 @@ public:
         rate in Hz and clears them. */
     void prepare (double oversampledRate);
 
+    /** Audio thread: clears both filters, keeping their designs. */
+    void reset() noexcept;
+
     /** One sample; to be called only while the amount is above 0. */
     float process (float y, const Constants& constants) noexcept;
 

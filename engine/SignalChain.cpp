@@ -1,4 +1,5 @@
 #include "engine/SignalChain.h"
+#include "engine/NonFiniteScan.h"
 #include "engine/SectionMath.h"
 
 namespace velvet
@@ -86,6 +87,36 @@ void SignalChain::process (juce::AudioBuffer<float>& chunk) noexcept
     }
 
     oversampler->processSamplesDown (block);
+
+    // One bad sample would otherwise live on in every recursive filter and
+    // keep the output NaN (or, behind the limiter, silent) until the next
+    // prepare. A bad input sample shows in this chunk's output even at its
+    // last position, because the half-band stages answer every input at once
+    // through their direct paths; only an overflow inside the chain at the
+    // very last oversampled sample would show (and be cleared) a chunk later.
+    if (containsNonFinite (block))
+        clearFilterState();
+}
+
+bool SignalChain::containsNonFinite (const juce::dsp::AudioBlock<float>& block) const noexcept
+{
+    bool found = false;
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        found = found || velvet::containsNonFinite (block.getChannelPointer (ch), (int) block.getNumSamples());
+    return found;
+}
+
+void SignalChain::clearFilterState() noexcept
+{
+    oversampler->reset();
+
+    for (int ch = 0; ch < maxChannels; ++ch)
+    {
+        bodySections[(size_t) ch].reset();
+        densitySections[(size_t) ch].reset();
+        sheenSections[(size_t) ch].reset();
+        attackSections[(size_t) ch].reset();
+    }
 }
 
 void SignalChain::computeConstants (int numSamples) noexcept

@@ -47,7 +47,12 @@ public:
     void setTargets (const ControlValues& controlValues) noexcept;
 
     /** Audio thread: runs a chunk of at most maxBlockSize samples in place.
-        Delays the audio by latencySamples(). Does nothing while unprepared. */
+        Delays the audio by latencySamples(). Does nothing while unprepared.
+
+        An infinite or NaN sample, arriving or made by the chain, goes out as
+        the arithmetic carries it in this chunk; the chain then clears the
+        oversampler and every section's filters, as a prepare does (controls
+        keep gliding where they are), so the next chunk is clean again. */
     void process (juce::AudioBuffer<float>& chunk) noexcept;
 
     /** The current smoothed value of a slot (decibels or amount). */
@@ -62,6 +67,8 @@ private:
         arrays small and in cache whatever the host's block size. */
     static constexpr int spanLength = 256;
 
+    bool containsNonFinite (const juce::dsp::AudioBlock<float>& block) const noexcept;
+    void clearFilterState() noexcept;
     void computeConstants (int numSamples) noexcept;
     void computeConstantsAt (int index) noexcept;
     void runSections (const juce::dsp::AudioBlock<float>& upsampled, int start, int numChannels, int numSamples) noexcept;

@@ -2,6 +2,7 @@
 // against a bare 4x oversampler round trip with the processor's settings.
 // Prints the Google Benchmark table, then the costs, the ratios to the bare
 // oversampler and the real-time factors.
+#include "engine/NonFiniteScan.h"
 #include "plugin/VelvetPress.h"
 
 #include <benchmark/benchmark.h>
@@ -115,6 +116,23 @@ void libraryTanhFloor (benchmark::State& state)
     }
 }
 
+/** The check for infinite and NaN samples that the chain makes on every
+    chunk it downsamples: both channels of one block. */
+void nonFiniteScan (benchmark::State& state)
+{
+    SignalBank bank;
+    int b = 0;
+
+    for (auto _ : state)
+    {
+        const auto& block = bank.blocks[(size_t) (b++ % SignalBank::numBlocks)];
+        bool found = false;
+        for (int ch = 0; ch < channels; ++ch)
+            found = found || velvet::containsNonFinite (block.getReadPointer (ch), blockSize);
+        benchmark::DoNotOptimize (found);
+    }
+}
+
 /** Keeps the console table and remembers the time per block of each run. */
 class RecordingReporter : public benchmark::ConsoleReporter
 {
@@ -139,6 +157,7 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("d_amounts_1.0_limiter_on", [] (benchmark::State& s) { processor (s, 1.0f, true); })->Unit (benchmark::kNanosecond);
 
     benchmark::RegisterBenchmark ("e_library_tanh_only", libraryTanhFloor)->Unit (benchmark::kNanosecond);
+    benchmark::RegisterBenchmark ("f_non_finite_scan", nonFiniteScan)->Unit (benchmark::kNanosecond);
 
     benchmark::Initialize (&argc, argv);
     RecordingReporter reporter;
@@ -153,13 +172,14 @@ int main (int argc, char** argv)
     std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio\n", blockSize);
     std::printf ("%-28s %12s %10s %14s\n", "case", "ms / s", "x (a)", "x real time");
     for (const char* name : { "a_bare_oversampler", "b_processor_defaults", "c_amounts_0.5_limiter_on", "d_amounts_1.0_limiter_on",
-                              "e_library_tanh_only" })
+                              "e_library_tanh_only", "f_non_finite_scan" })
     {
         const double cost = find (name) * blocksPerSecond;
         if (cost <= 0.0)
             continue;
         std::printf ("%-28s %12.3f %10.2f %14.1f\n", name, cost * 1e3, a > 0.0 ? cost / a : 0.0, 1.0 / cost);
     }
-    std::printf ("goal: (c)/(a) <= 3.0; (e) is the part of (c) and (d) spent in the library tanh alone\n");
+    std::printf ("goal: (c)/(a) <= 3.0; (e) is the part of (c) and (d) spent in the library tanh alone;\n"
+                 "(f) is the part of (b), (c) and (d) spent checking each chunk for infinite and NaN samples\n");
     return 0;
 }

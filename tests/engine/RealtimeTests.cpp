@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 
 #include <cfloat>
+#include <limits>
 
 using namespace velvet;
 using namespace enginetest;
@@ -10,7 +11,8 @@ using namespace enginetest;
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 {
     // Sample rates x block sizes, with every parameter moving between blocks,
-    // including a block longer than the prepared size and the limiter switching.
+    // including a block longer than the prepared size, the limiter switching
+    // and the recovery from NaN and infinite samples.
     const int preparedSize = 512;
     const int blockSizes[] = { 1, 17, 64, 512, 4096 };
 
@@ -36,6 +38,11 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 
                 juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, blockSize);
                 fillMusic (view, rate, 0.9f, round * 4096);
+
+                // Now and then a bad sample, so that the chain clears its filters in this block.
+                if (round % 3 == 1)
+                    view.setSample (round % 2, blockSize / 2, round % 6 == 1 ? std::numeric_limits<float>::quiet_NaN()
+                                                                             : -std::numeric_limits<float>::infinity());
 
                 std::size_t count = 0;
                 {
