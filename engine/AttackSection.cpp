@@ -1,4 +1,5 @@
 #include "engine/AttackSection.h"
+#include "engine/Lanes.h"
 #include "engine/SectionMath.h"
 
 namespace velvet
@@ -20,7 +21,11 @@ AttackSection::Constants AttackSection::constantsFor (float p) noexcept
     return c;
 }
 
-float AttackSection::gain (const Constants& c, float m, float ax, float u) noexcept
+namespace
+{
+/** The body of AttackSection::gain, inlined into the run loops, where it is
+    worked for several samples at once: it depends on nothing but its arguments. */
+inline float gainFor (const AttackSection::Constants& c, float m, float ax, float u) noexcept
 {
     // Gates on the instantaneous input level: they shape how hot peaks are treated.
     const float r  = clamp01 ((ax - 0.42f) / 0.1f);
@@ -54,6 +59,96 @@ float AttackSection::gain (const Constants& c, float m, float ax, float u) noexc
     return 1.0f + tot - soft + loud;
 }
 
+/** The constants of four consecutive samples, one field per register. */
+struct ConstantLanes
+{
+    Lanes amount, loudBlend, spread, snapWeight, attackBlend, softLimit, p5, p22, p65, p7;
+
+    explicit ConstantLanes (const AttackSection::Constants* c) noexcept
+    {
+        const auto gather = [c] (float AttackSection::Constants::*field)
+        {
+            return Lanes { c[0].*field, c[1].*field, c[2].*field, c[3].*field };
+        };
+        amount = gather (&AttackSection::Constants::amount);
+        loudBlend = gather (&AttackSection::Constants::loudBlend);
+        spread = gather (&AttackSection::Constants::spread);
+        snapWeight = gather (&AttackSection::Constants::snapWeight);
+        attackBlend = gather (&AttackSection::Constants::attackBlend);
+        softLimit = gather (&AttackSection::Constants::softLimit);
+        p5 = gather (&AttackSection::Constants::p5);
+        p22 = gather (&AttackSection::Constants::p22);
+        p65 = gather (&AttackSection::Constants::p65);
+        p7 = gather (&AttackSection::Constants::p7);
+    }
+};
+
+/** gainFor for four samples; the same expressions, term by term. */
+inline Lanes gainForLanes (const ConstantLanes& c, Lanes m, Lanes ax, Lanes u) noexcept
+{
+    const Lanes r  = lanesClamp01 ((ax - 0.42f) / 0.1f);
+    const Lanes q  = lanesClamp01 ((ax - 0.435f) / 0.055f);
+    const Lanes a1 = lanesClamp01 ((ax - 0.3f) / 0.1f);
+    const Lanes a2 = lanesClamp01 ((0.48f - ax) / 0.045f);
+    const Lanes a3 = lanesClamp01 ((ax - 0.32f) / 0.12f);
+
+    const Lanes w = lanesClamp01 ((0.068f - u) / 0.019f);
+    const Lanes y = lanesClamp01 ((0.033f - u) / 0.02f);
+    const Lanes x = lanesClamp01 ((u - 0.16f) / 0.055f);
+
+    const Lanes sp = c.spread;
+    const Lanes zc = c.snapWeight;
+    const Lanes ab = c.attackBlend;
+    const Lanes snapExcess = lanesMax (m - 0.65f, splat (0.0f));
+
+    const Lanes base  = c.amount * (1.65f * m * (1.0f - ab) + 0.016f);
+    const Lanes snap  = zc * c.p5 * (snapExcess * snapExcess);
+    const Lanes peak  = ((1.0f - w) * ab + zc) * (1.0f - 0.78f * sp * q * w) * c.p22 * r * lanesMin (2.0f * m, splat (1.0f));
+    const Lanes quiet = sp * c.p65 * y * a2 * a1;
+    const Lanes tot = base + snap + peak + quiet;
+
+    const Lanes ad = lanesMax (tot - 0.55f, splat (0.0f));
+    const Lanes soft = c.softLimit * ad * ad / (ad + 0.24f);
+
+    const Lanes loud = c.p7 * sp * (1.0f - c.loudBlend) * x * a3;
+
+    return 1.0f + tot - soft + loud;
+}
+
+/** The gains of one channel's stretch applied in place: four samples at a
+    time, then the rest one by one. A sample where the section is off keeps
+    its bits (a lane select, no arithmetic). */
+inline void applyGains (float* y, const float* m, const float* ax, const float* u, const AttackSection::Constants* c, int n) noexcept
+{
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const ConstantLanes k (c + j);
+        const Lanes g = gainForLanes (k, loadLanes (m + j), loadLanes (ax + j), loadLanes (u + j));
+        const Lanes in = loadLanes (y + j);
+        storeLanes (y + j, k.amount > 0.0f ? in * g : in);
+    }
+
+    for (; j < n; ++j)
+        if (c[j].amount > 0.0f)
+            y[j] = y[j] * gainFor (c[j], m[j], ax[j], u[j]);
+}
+
+/** True when the section runs for at least one of the n samples. */
+inline bool anyOn (const AttackSection::Constants* c, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+        if (c[j].amount > 0.0f)
+            return true;
+    return false;
+}
+} // namespace
+
+float AttackSection::gain (const Constants& c, float m, float ax, float u) noexcept
+{
+    return gainFor (c, m, ax, u);
+}
+
 void AttackSection::prepare (double oversampledRate)
 {
     fastCoeff = onePoleForTimeConstant (0.0012, oversampledRate);
@@ -78,21 +173,87 @@ float AttackSection::process (float y, float x, const Constants& c) noexcept
     return y * gain (c, m, ax, u);
 }
 
+void AttackSection::track (float y, float x, Envelopes& out, int j) noexcept
+{
+    // The same steps as process(), without the gain.
+    const float ay = std::abs (y);
+    fast = fast + (ay - fast) * fastCoeff;
+    slow = slow + (ay - slow) * slowCoeff;
+
+    const float ratio = (fast - slow) / (slow + 0.04f);
+    out.ratio[j] = ratio < 0.0f ? 0.0f : (ratio > 1.2f ? 1.2f : ratio);
+
+    out.inputLevel[j] = std::abs (x);
+    out.averageLevel[j] = level;
+    level = level + (out.inputLevel[j] - level) * levelCoeff;
+}
+
+void AttackSection::Envelopes::hold (int j) noexcept
+{
+    ratio[j] = inputLevel[j] = averageLevel[j] = 0.0f;
+}
+
+/*  The runs split each stretch in two: first the envelopes, a recursion that
+    must go sample by sample, then the gains, which depend on nothing but that
+    sample's values and so are worked several samples at a time. The
+    arithmetic of every sample is that of process(). */
 void AttackSection::process (float* samples, const float* gainedInput, const Constants* constants, int numSamples) noexcept
 {
-    for (int j = 0; j < numSamples; ++j)
-        if (constants[j].amount > 0.0f)
-            samples[j] = process (samples[j], gainedInput[j], constants[j]);
+    Envelopes env;
+
+    for (int start = 0; start < numSamples; start += stretchLength)
+    {
+        const int n = std::min (stretchLength, numSamples - start);
+        float* y = samples + start;
+        const Constants* c = constants + start;
+
+        if (! anyOn (c, n)) // a section switched off costs no more than the gate test
+            continue;
+
+        for (int j = 0; j < n; ++j)
+        {
+            if (c[j].amount > 0.0f)
+                track (y[j], gainedInput[start + j], env, j);
+            else
+                env.hold (j);
+        }
+
+        applyGains (y, env.ratio, env.inputLevel, env.averageLevel, c, n);
+    }
 }
 
 void AttackSection::processPair (AttackSection& first, AttackSection& second, float* a, float* b,
                                  const float* firstGainedInput, const float* secondGainedInput, const Constants* constants, int numSamples) noexcept
 {
-    for (int j = 0; j < numSamples; ++j)
-        if (constants[j].amount > 0.0f)
+    Envelopes envA, envB;
+
+    for (int start = 0; start < numSamples; start += stretchLength)
+    {
+        const int n = std::min (stretchLength, numSamples - start);
+        float* ya = a + start;
+        float* yb = b + start;
+        const Constants* c = constants + start;
+
+        // The two channels' recursions are independent: interleaved, they overlap.
+        if (! anyOn (c, n)) // a section switched off costs no more than the gate test
+            continue;
+
+        for (int j = 0; j < n; ++j)
         {
-            a[j] = first.process (a[j], firstGainedInput[j], constants[j]);
-            b[j] = second.process (b[j], secondGainedInput[j], constants[j]);
+            if (c[j].amount > 0.0f)
+            {
+                first.track (ya[j], firstGainedInput[start + j], envA, j);
+                second.track (yb[j], secondGainedInput[start + j], envB, j);
+            }
+            else
+            {
+                envA.hold (j);
+                envB.hold (j);
+            }
         }
+
+        applyGains (ya, envA.ratio, envA.inputLevel, envA.averageLevel, c, n);
+        applyGains (yb, envB.ratio, envB.inputLevel, envB.averageLevel, c, n);
+    }
 }
 } // namespace velvet

@@ -57,6 +57,23 @@ public:
     float averageLevel() const noexcept { return level; }
 
 private:
+    /** Samples per stretch of a run: the envelope values wait here for the gains. */
+    static constexpr int stretchLength = 64;
+
+    /** For each sample of a stretch: the transient ratio M, the level ax and
+        the average U before the sample, all 0 where the section is off. */
+    struct Envelopes
+    {
+        float ratio[stretchLength];
+        float inputLevel[stretchLength];
+        float averageLevel[stretchLength];
+
+        void hold (int j) noexcept;
+    };
+
+    /** Advances the envelopes by one sample as process() does, and keeps what the gain needs at j. */
+    void track (float y, float x, Envelopes& out, int j) noexcept;
+
     float fast = 0.0f, slow = 0.0f, level = 0.0f;
     float fastCoeff = 0.0f, slowCoeff = 0.0f, levelCoeff = 0.0f;
 };

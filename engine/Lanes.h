@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstring>
+
+namespace velvet
+{
+/** Four consecutive samples in the lanes of one SSE register, for the parts
+    of a section that depend on nothing but the sample itself. Each lane goes
+    through the scalar code's operations in the scalar code's order (no
+    contraction, no reassociation), so each lane's result has the bits the
+    scalar code gives for that sample. */
+using Lanes = float __attribute__ ((vector_size (16)));
+
+inline Lanes splat (float v) noexcept { return Lanes { v, v, v, v }; }
+inline Lanes lanesMin (Lanes a, Lanes b) noexcept { return b < a ? b : a; } // std::min (a, b), lane by lane
+inline Lanes lanesMax (Lanes a, Lanes b) noexcept { return a < b ? b : a; } // std::max (a, b), lane by lane
+inline Lanes lanesClamp01 (Lanes v) noexcept { return v < 0.0f ? splat (0.0f) : lanesMin (v, splat (1.0f)); }
+inline Lanes loadLanes (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+} // namespace velvet

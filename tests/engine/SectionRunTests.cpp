@@ -1,0 +1,184 @@
+// The sections' run paths (a channel at a time, or both channels of a stereo
+// pair together) must give exactly the bits of the plain per-sample step, over
+// varied signals and amounts that glide, stand still and cross the gate at 0.
+#include "engine/AttackSection.h"
+#include "engine/BodySection.h"
+#include "engine/DensitySection.h"
+#include "engine/SheenSection.h"
+#include "engine/TapeSection.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace velvet;
+
+namespace
+{
+constexpr int length = 6000;
+
+/** Noise bursts, a loud passage over full scale, near-silence and true silence, different per seed. */
+std::vector<float> signal (unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> v ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        const float level = i < 1000 ? 0.3f : i < 2000 ? 1.6f : i < 2500 ? 1e-4f : i < 3000 ? 0.0f : (i / 200) % 2 == 0 ? 0.9f : 0.05f;
+        v[(size_t) i] = level * dist (rng) + (i > 4000 ? 0.2f * std::sin ((float) i * 0.01f) : 0.0f);
+    }
+    return v;
+}
+
+/** Amounts that stand, glide down through 0 to below it, stay off, glide back up and jump. */
+std::vector<float> amounts (float top)
+{
+    std::vector<float> v ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        float a = top;
+        if (i >= 800 && i < 1800)
+            a = top * (1.0f - (float) (i - 800) / 700.0f); // reaches 0 at 1500, then below
+        else if (i >= 1800 && i < 2600)
+            a = 0.0f;
+        else if (i >= 2600 && i < 3600)
+            a = top * (float) (i - 2600) / 1000.0f;
+        else if (i >= 4500)
+            a = (i / 300) % 2 == 0 ? top : 0.5f * top;
+        v[(size_t) i] = a;
+    }
+    return v;
+}
+
+template <typename Constants, typename Make>
+std::vector<Constants> constantsOver (const std::vector<float>& amountCurve, Make make)
+{
+    std::vector<Constants> c;
+    for (float a : amountCurve)
+        c.push_back (make (a));
+    return c;
+}
+
+bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+const double rates[] = { 4.0 * 44100.0, 4.0 * 96000.0 };
+const float tops[] = { 0.05f, 0.5f, 1.0f };
+} // namespace
+
+TEST (SectionRuns, StatefulSectionsMatchThePerSampleStep)
+{
+    for (double rate : rates)
+        for (float top : tops)
+        {
+            SCOPED_TRACE (testing::Message() << "rate " << rate << ", amount " << top);
+            const auto curve = amounts (top);
+            const auto x0 = signal (11), x1 = signal (12);
+
+            // Body
+            {
+                const auto c = constantsOver<BodySection::Constants> (curve, BodySection::constantsFor);
+                BodySection ref0, ref1, run0, run1, mono;
+                for (auto* s : { &ref0, &ref1, &run0, &run1, &mono })
+                    s->prepare (rate);
+                auto e0 = x0, e1 = x1, r0 = x0, r1 = x1, m = x0;
+                for (int j = 0; j < length; ++j)
+                    if (c[(size_t) j].amount > 0.0f)
+                    {
+                        e0[(size_t) j] = ref0.process (e0[(size_t) j], c[(size_t) j]);
+                        e1[(size_t) j] = ref1.process (e1[(size_t) j], c[(size_t) j]);
+                    }
+                for (int start = 0; start < length; start += 256)
+                    BodySection::processPair (run0, run1, r0.data() + start, r1.data() + start, c.data() + start, std::min (256, length - start));
+                mono.process (m.data(), c.data(), length);
+                EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << "Body pair";
+                EXPECT_TRUE (sameBits (m, e0)) << "Body mono";
+                EXPECT_EQ (run1.lowpassState(), ref1.lowpassState());
+            }
+
+            // Density
+            {
+                const auto c = constantsOver<DensitySection::Constants> (curve, DensitySection::constantsFor);
+                DensitySection ref0, ref1, run0, run1, mono;
+                for (auto* s : { &ref0, &ref1, &run0, &run1, &mono })
+                    s->prepare (rate);
+                auto e0 = x0, e1 = x1, r0 = x0, r1 = x1, m = x0;
+                for (int j = 0; j < length; ++j)
+                    if (c[(size_t) j].amount > 0.0f)
+                    {
+                        e0[(size_t) j] = ref0.process (e0[(size_t) j], c[(size_t) j]);
+                        e1[(size_t) j] = ref1.process (e1[(size_t) j], c[(size_t) j]);
+                    }
+                for (int start = 0; start < length; start += 256)
+                    DensitySection::processPair (run0, run1, r0.data() + start, r1.data() + start, c.data() + start, std::min (256, length - start));
+                mono.process (m.data(), c.data(), length);
+                EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << "Density pair";
+                EXPECT_TRUE (sameBits (m, e0)) << "Density mono";
+                EXPECT_EQ (run1.lowpassState(), ref1.lowpassState());
+            }
+
+            // Sheen
+            {
+                const auto c = constantsOver<SheenSection::Constants> (curve, SheenSection::constantsFor);
+                SheenSection ref0, ref1, run0, run1, mono;
+                for (auto* s : { &ref0, &ref1, &run0, &run1, &mono })
+                    s->prepare (rate);
+                auto e0 = x0, e1 = x1, r0 = x0, r1 = x1, m = x0;
+                for (int j = 0; j < length; ++j)
+                    if (c[(size_t) j].amount > 0.0f)
+                    {
+                        e0[(size_t) j] = ref0.process (e0[(size_t) j], c[(size_t) j]);
+                        e1[(size_t) j] = ref1.process (e1[(size_t) j], c[(size_t) j]);
+                    }
+                for (int start = 0; start < length; start += 256)
+                    SheenSection::processPair (run0, run1, r0.data() + start, r1.data() + start, c.data() + start, std::min (256, length - start));
+                mono.process (m.data(), c.data(), length);
+                EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << "Sheen pair";
+                EXPECT_TRUE (sameBits (m, e0)) << "Sheen mono";
+            }
+
+            // Attack, whose gates read the chain's gained input next to the section's own input
+            {
+                const auto c = constantsOver<AttackSection::Constants> (curve, AttackSection::constantsFor);
+                const auto g0 = signal (21), g1 = signal (22);
+                AttackSection ref0, ref1, run0, run1, mono;
+                for (auto* s : { &ref0, &ref1, &run0, &run1, &mono })
+                    s->prepare (rate);
+                auto e0 = x0, e1 = x1, r0 = x0, r1 = x1, m = x0;
+                for (int j = 0; j < length; ++j)
+                    if (c[(size_t) j].amount > 0.0f)
+                    {
+                        e0[(size_t) j] = ref0.process (e0[(size_t) j], g0[(size_t) j], c[(size_t) j]);
+                        e1[(size_t) j] = ref1.process (e1[(size_t) j], g1[(size_t) j], c[(size_t) j]);
+                    }
+                for (int start = 0; start < length; start += 256)
+                    AttackSection::processPair (run0, run1, r0.data() + start, r1.data() + start, g0.data() + start, g1.data() + start,
+                                                c.data() + start, std::min (256, length - start));
+                mono.process (m.data(), g0.data(), c.data(), length);
+                EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << "Attack pair";
+                EXPECT_TRUE (sameBits (m, e0)) << "Attack mono";
+                EXPECT_EQ (run1.fastEnvelope(), ref1.fastEnvelope());
+                EXPECT_EQ (run1.slowEnvelope(), ref1.slowEnvelope());
+                EXPECT_EQ (run1.averageLevel(), ref1.averageLevel());
+            }
+        }
+}
+
+TEST (SectionRuns, TapeMatchesThePerSampleStep)
+{
+    for (float top : tops)
+    {
+        const auto c = constantsOver<TapeSection::Constants> (amounts (top), TapeSection::constantsFor);
+        auto expected = signal (31), run = expected;
+        for (int j = 0; j < length; ++j)
+            if (c[(size_t) j].amount > 0.0f)
+                expected[(size_t) j] = TapeSection::process (expected[(size_t) j], c[(size_t) j]);
+        TapeSection::process (run.data(), c.data(), length);
+        EXPECT_TRUE (sameBits (run, expected)) << "amount " << top;
+    }
+}
