@@ -1,4 +1,5 @@
 #include "engine/BodySection.h"
+#include "engine/GatedRun.h"
 #include "engine/SectionMath.h"
 
 namespace velvet
@@ -31,19 +32,12 @@ float BodySection::process (float y, const Constants& c) noexcept
 
 void BodySection::process (float* samples, const Constants* constants, int numSamples) noexcept
 {
-    for (int j = 0; j < numSamples; ++j)
-        if (constants[j].amount > 0.0f)
-            samples[j] = process (samples[j], constants[j]);
+    runGated (*this, samples, constants, numSamples);
 }
 
 void BodySection::processPair (BodySection& first, BodySection& second, float* a, float* b,
                                const Constants* constants, int numSamples) noexcept
 {
-    for (int j = 0; j < numSamples; ++j)
-        if (constants[j].amount > 0.0f)
-        {
-            a[j] = first.process (a[j], constants[j]);
-            b[j] = second.process (b[j], constants[j]);
-        }
+    runGatedPair (first, second, a, b, constants, numSamples);
 }
 } // namespace velvet

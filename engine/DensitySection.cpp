@@ -1,4 +1,5 @@
 #include "engine/DensitySection.h"
+#include "engine/GatedRun.h"
 #include "engine/SectionMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -43,19 +44,12 @@ float DensitySection::process (float y, const Constants& c) noexcept
 
 void DensitySection::process (float* samples, const Constants* constants, int numSamples) noexcept
 {
-    for (int j = 0; j < numSamples; ++j)
-        if (constants[j].amount > 0.0f)
-            samples[j] = process (samples[j], constants[j]);
+    runGated (*this, samples, constants, numSamples);
 }
 
 void DensitySection::processPair (DensitySection& first, DensitySection& second, float* a, float* b,
                                   const Constants* constants, int numSamples) noexcept
 {
-    for (int j = 0; j < numSamples; ++j)
-        if (constants[j].amount > 0.0f)
-        {
-            a[j] = first.process (a[j], constants[j]);
-            b[j] = second.process (b[j], constants[j]);
-        }
+    runGatedPair (first, second, a, b, constants, numSamples);
 }
 } // namespace velvet
