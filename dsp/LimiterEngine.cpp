@@ -33,6 +33,19 @@ constexpr std::array<SlotRange, LimiterEngine::numSlots> slotRanges { {
 // (a time constant of about 5429 frames).
 constexpr double envelopeFall = 0.9998158235439828;
 
+/** One step of the peak envelope: rises towards a higher level at the rise
+    coefficient, otherwise falls by envelopeFall. */
+inline double followEnvelope (double env, double level, double riseCoeff) noexcept
+{
+    return level > env ? env + (level - env) * riseCoeff : env * envelopeFall;
+}
+
+/** The 50:1 gain for an envelope above the threshold, 1 below it. */
+inline double limitGain (double env, const LimiterEngine::Coefficients& c) noexcept
+{
+    return env > c.thresholdSquared ? std::pow (env, -0.98) * c.limitScale : 1.0;
+}
+
 bool isFinite (float v) noexcept
 {
     std::uint32_t bits;
@@ -222,12 +235,9 @@ void LimiterEngine::processPlain (float* x, std::size_t frames) noexcept
             level = std::max (level, std::abs (d[ch]));
         }
 
-        if (level > env)
-            env += (level - env) * c.riseCoeff;
-        else
-            env = env * envelopeFall;
+        env = followEnvelope (env, level, c.riseCoeff);
 
-        const double g = env > c.thresholdSquared ? std::pow (env, -0.98) * c.limitScale : 1.0;
+        const double g = limitGain (env, c);
         const float traceGain = (float) g;
 
         for (unsigned ch = 0; ch < numCh; ++ch)
@@ -283,10 +293,7 @@ void LimiterEngine::processOversampled (float* x, std::size_t frames)
             level = std::max (level, std::abs (d[ch]));
         }
 
-        if (level > env)
-            env += (level - env) * c.riseCoeffOversampled;
-        else
-            env = env * envelopeFall;
+        env = followEnvelope (env, level, c.riseCoeffOversampled);
 
         double g;
         if (c.kneeLow >= env)
@@ -318,12 +325,9 @@ void LimiterEngine::processOversampled (float* x, std::size_t frames)
             level = std::max (level, std::abs (d[ch]));
         }
 
-        if (level > env)
-            env += (level - env) * c.riseCoeff;
-        else
-            env = env * envelopeFall;
+        env = followEnvelope (env, level, c.riseCoeff);
 
-        const double g = env > c.thresholdSquared ? std::pow (env, -0.98) * c.limitScale : 1.0;
+        const double g = limitGain (env, c);
 
         for (unsigned ch = 0; ch < nch; ++ch)
         {
