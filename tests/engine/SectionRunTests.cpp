@@ -67,6 +67,31 @@ bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
 
+/** A stateful section's stereo and mono run paths against its per-sample step
+    over the same signals and amounts; stateOf reads a state worth comparing at the end. */
+template <typename Section, typename StateOf>
+void checkRunPaths (const char* name, double rate, const std::vector<float>& curve,
+                    const std::vector<float>& x0, const std::vector<float>& x1, StateOf stateOf)
+{
+    const auto c = constantsOver<typename Section::Constants> (curve, Section::constantsFor);
+    Section ref0, ref1, run0, run1, mono;
+    for (auto* s : { &ref0, &ref1, &run0, &run1, &mono })
+        s->prepare (rate);
+    auto e0 = x0, e1 = x1, r0 = x0, r1 = x1, m = x0;
+    for (int j = 0; j < length; ++j)
+        if (c[(size_t) j].amount > 0.0f)
+        {
+            e0[(size_t) j] = ref0.process (e0[(size_t) j], c[(size_t) j]);
+            e1[(size_t) j] = ref1.process (e1[(size_t) j], c[(size_t) j]);
+        }
+    for (int start = 0; start < length; start += 256)
+        Section::processPair (run0, run1, r0.data() + start, r1.data() + start, c.data() + start, std::min (256, length - start));
+    mono.process (m.data(), c.data(), length);
+    EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << name << " pair";
+    EXPECT_TRUE (sameBits (m, e0)) << name << " mono";
+    EXPECT_EQ (stateOf (run1), stateOf (ref1)) << name << " state";
+}
+
 const double rates[] = { 4.0 * 44100.0, 4.0 * 96000.0 };
 const float tops[] = { 0.05f, 0.5f, 1.0f };
 } // namespace
@@ -80,67 +105,9 @@ TEST (SectionRuns, StatefulSectionsMatchThePerSampleStep)
             const auto curve = amounts (top);
             const auto x0 = signal (11), x1 = signal (12);
 
-            // Body
-            {
-                const auto c = constantsOver<BodySection::Constants> (curve, BodySection::constantsFor);
-                BodySection ref0, ref1, run0, run1, mono;
-                for (auto* s : { &ref0, &ref1, &run0, &run1, &mono })
-                    s->prepare (rate);
-                auto e0 = x0, e1 = x1, r0 = x0, r1 = x1, m = x0;
-                for (int j = 0; j < length; ++j)
-                    if (c[(size_t) j].amount > 0.0f)
-                    {
-                        e0[(size_t) j] = ref0.process (e0[(size_t) j], c[(size_t) j]);
-                        e1[(size_t) j] = ref1.process (e1[(size_t) j], c[(size_t) j]);
-                    }
-                for (int start = 0; start < length; start += 256)
-                    BodySection::processPair (run0, run1, r0.data() + start, r1.data() + start, c.data() + start, std::min (256, length - start));
-                mono.process (m.data(), c.data(), length);
-                EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << "Body pair";
-                EXPECT_TRUE (sameBits (m, e0)) << "Body mono";
-                EXPECT_EQ (run1.lowpassState(), ref1.lowpassState());
-            }
-
-            // Density
-            {
-                const auto c = constantsOver<DensitySection::Constants> (curve, DensitySection::constantsFor);
-                DensitySection ref0, ref1, run0, run1, mono;
-                for (auto* s : { &ref0, &ref1, &run0, &run1, &mono })
-                    s->prepare (rate);
-                auto e0 = x0, e1 = x1, r0 = x0, r1 = x1, m = x0;
-                for (int j = 0; j < length; ++j)
-                    if (c[(size_t) j].amount > 0.0f)
-                    {
-                        e0[(size_t) j] = ref0.process (e0[(size_t) j], c[(size_t) j]);
-                        e1[(size_t) j] = ref1.process (e1[(size_t) j], c[(size_t) j]);
-                    }
-                for (int start = 0; start < length; start += 256)
-                    DensitySection::processPair (run0, run1, r0.data() + start, r1.data() + start, c.data() + start, std::min (256, length - start));
-                mono.process (m.data(), c.data(), length);
-                EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << "Density pair";
-                EXPECT_TRUE (sameBits (m, e0)) << "Density mono";
-                EXPECT_EQ (run1.lowpassState(), ref1.lowpassState());
-            }
-
-            // Sheen
-            {
-                const auto c = constantsOver<SheenSection::Constants> (curve, SheenSection::constantsFor);
-                SheenSection ref0, ref1, run0, run1, mono;
-                for (auto* s : { &ref0, &ref1, &run0, &run1, &mono })
-                    s->prepare (rate);
-                auto e0 = x0, e1 = x1, r0 = x0, r1 = x1, m = x0;
-                for (int j = 0; j < length; ++j)
-                    if (c[(size_t) j].amount > 0.0f)
-                    {
-                        e0[(size_t) j] = ref0.process (e0[(size_t) j], c[(size_t) j]);
-                        e1[(size_t) j] = ref1.process (e1[(size_t) j], c[(size_t) j]);
-                    }
-                for (int start = 0; start < length; start += 256)
-                    SheenSection::processPair (run0, run1, r0.data() + start, r1.data() + start, c.data() + start, std::min (256, length - start));
-                mono.process (m.data(), c.data(), length);
-                EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << "Sheen pair";
-                EXPECT_TRUE (sameBits (m, e0)) << "Sheen mono";
-            }
+            checkRunPaths<BodySection> ("Body", rate, curve, x0, x1, [] (const BodySection& s) { return s.lowpassState(); });
+            checkRunPaths<DensitySection> ("Density", rate, curve, x0, x1, [] (const DensitySection& s) { return s.lowpassState(); });
+            checkRunPaths<SheenSection> ("Sheen", rate, curve, x0, x1, [] (const SheenSection&) { return 0.0f; });
 
             // Attack, whose gates read the chain's gained input next to the section's own input
             {
