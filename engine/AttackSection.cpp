@@ -23,38 +23,42 @@ AttackSection::Constants AttackSection::constantsFor (float p) noexcept
 
 namespace
 {
-/** The body of AttackSection::gain, inlined into the run loops, where it is
-    worked for several samples at once: it depends on nothing but its arguments. */
-inline float gainFor (const AttackSection::Constants& c, float m, float ax, float u) noexcept
+/** The body of AttackSection::gain, written once for a single sample (T =
+    float, K = AttackSection::Constants) and for four samples in SSE lanes
+    (T = Lanes, K = ConstantLanes): the same expressions in the same order, so
+    each lane has the bits of the single-sample result. It depends on nothing
+    but its arguments. */
+template <typename T, typename K>
+inline T attackGain (const K& c, T m, T ax, T u) noexcept
 {
     // Gates on the instantaneous input level: they shape how hot peaks are treated.
-    const float r  = clamp01 ((ax - 0.42f) / 0.1f);
-    const float q  = clamp01 ((ax - 0.435f) / 0.055f);
-    const float a1 = clamp01 ((ax - 0.3f) / 0.1f);
-    const float a2 = clamp01 ((0.48f - ax) / 0.045f);
-    const float a3 = clamp01 ((ax - 0.32f) / 0.12f);
+    const T r  = clamp01 ((ax - 0.42f) / 0.1f);
+    const T q  = clamp01 ((ax - 0.435f) / 0.055f);
+    const T a1 = clamp01 ((ax - 0.3f) / 0.1f);
+    const T a2 = clamp01 ((0.48f - ax) / 0.045f);
+    const T a3 = clamp01 ((ax - 0.32f) / 0.12f);
 
     // Gates on the average level: quiet, very quiet and loud passages.
-    const float w = clamp01 ((0.068f - u) / 0.019f);
-    const float y = clamp01 ((0.033f - u) / 0.02f);
-    const float x = clamp01 ((u - 0.16f) / 0.055f);
+    const T w = clamp01 ((0.068f - u) / 0.019f);
+    const T y = clamp01 ((0.033f - u) / 0.02f);
+    const T x = clamp01 ((u - 0.16f) / 0.055f);
 
-    const float sp = c.spread;
-    const float zc = c.snapWeight;
-    const float ab = c.attackBlend;
-    const float snapExcess = std::max (m - 0.65f, 0.0f);
+    const T sp = c.spread;
+    const T zc = c.snapWeight;
+    const T ab = c.attackBlend;
+    const T snapExcess = maxOf (m - 0.65f, 0.0f);
 
-    const float base  = c.amount * (1.65f * m * (1.0f - ab) + 0.016f);
-    const float snap  = zc * c.p5 * (snapExcess * snapExcess);
-    const float peak  = ((1.0f - w) * ab + zc) * (1.0f - 0.78f * sp * q * w) * c.p22 * r * std::min (2.0f * m, 1.0f);
-    const float quiet = sp * c.p65 * y * a2 * a1;
-    const float tot = base + snap + peak + quiet;
+    const T base  = c.amount * (1.65f * m * (1.0f - ab) + 0.016f);
+    const T snap  = zc * c.p5 * (snapExcess * snapExcess);
+    const T peak  = ((1.0f - w) * ab + zc) * (1.0f - 0.78f * sp * q * w) * c.p22 * r * minOf (2.0f * m, 1.0f);
+    const T quiet = sp * c.p65 * y * a2 * a1;
+    const T tot = base + snap + peak + quiet;
 
     // Soft limit of the boost above 0.55, so that big transients are not blown up.
-    const float ad = std::max (tot - 0.55f, 0.0f);
-    const float soft = c.softLimit * ad * ad / (ad + 0.24f);
+    const T ad = maxOf (tot - 0.55f, 0.0f);
+    const T soft = c.softLimit * ad * ad / (ad + 0.24f);
 
-    const float loud = c.p7 * sp * (1.0f - c.loudBlend) * x * a3;
+    const T loud = c.p7 * sp * (1.0f - c.loudBlend) * x * a3;
 
     return 1.0f + tot - soft + loud;
 }
@@ -83,38 +87,6 @@ struct ConstantLanes
     }
 };
 
-/** gainFor for four samples; the same expressions, term by term. */
-inline Lanes gainForLanes (const ConstantLanes& c, Lanes m, Lanes ax, Lanes u) noexcept
-{
-    const Lanes r  = lanesClamp01 ((ax - 0.42f) / 0.1f);
-    const Lanes q  = lanesClamp01 ((ax - 0.435f) / 0.055f);
-    const Lanes a1 = lanesClamp01 ((ax - 0.3f) / 0.1f);
-    const Lanes a2 = lanesClamp01 ((0.48f - ax) / 0.045f);
-    const Lanes a3 = lanesClamp01 ((ax - 0.32f) / 0.12f);
-
-    const Lanes w = lanesClamp01 ((0.068f - u) / 0.019f);
-    const Lanes y = lanesClamp01 ((0.033f - u) / 0.02f);
-    const Lanes x = lanesClamp01 ((u - 0.16f) / 0.055f);
-
-    const Lanes sp = c.spread;
-    const Lanes zc = c.snapWeight;
-    const Lanes ab = c.attackBlend;
-    const Lanes snapExcess = lanesMax (m - 0.65f, splat (0.0f));
-
-    const Lanes base  = c.amount * (1.65f * m * (1.0f - ab) + 0.016f);
-    const Lanes snap  = zc * c.p5 * (snapExcess * snapExcess);
-    const Lanes peak  = ((1.0f - w) * ab + zc) * (1.0f - 0.78f * sp * q * w) * c.p22 * r * lanesMin (2.0f * m, splat (1.0f));
-    const Lanes quiet = sp * c.p65 * y * a2 * a1;
-    const Lanes tot = base + snap + peak + quiet;
-
-    const Lanes ad = lanesMax (tot - 0.55f, splat (0.0f));
-    const Lanes soft = c.softLimit * ad * ad / (ad + 0.24f);
-
-    const Lanes loud = c.p7 * sp * (1.0f - c.loudBlend) * x * a3;
-
-    return 1.0f + tot - soft + loud;
-}
-
 /** The gains of one channel's stretch applied in place: four samples at a
     time, then the rest one by one. A sample where the section is off keeps
     its bits (a lane select, no arithmetic). */
@@ -124,14 +96,14 @@ inline void applyGains (float* y, const float* m, const float* ax, const float* 
     for (; j + 4 <= n; j += 4)
     {
         const ConstantLanes k (c + j);
-        const Lanes g = gainForLanes (k, loadLanes (m + j), loadLanes (ax + j), loadLanes (u + j));
+        const Lanes g = attackGain (k, loadLanes (m + j), loadLanes (ax + j), loadLanes (u + j));
         const Lanes in = loadLanes (y + j);
         storeLanes (y + j, k.amount > 0.0f ? in * g : in);
     }
 
     for (; j < n; ++j)
         if (c[j].amount > 0.0f)
-            y[j] = y[j] * gainFor (c[j], m[j], ax[j], u[j]);
+            y[j] = y[j] * attackGain (c[j], m[j], ax[j], u[j]);
 }
 
 /** True when the section runs for at least one of the n samples. */
@@ -146,7 +118,7 @@ inline bool anyOn (const AttackSection::Constants* c, int n) noexcept
 
 float AttackSection::gain (const Constants& c, float m, float ax, float u) noexcept
 {
-    return gainFor (c, m, ax, u);
+    return attackGain (c, m, ax, u);
 }
 
 void AttackSection::prepare (double oversampledRate)

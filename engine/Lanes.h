@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
 namespace velvet
@@ -15,6 +16,14 @@ inline Lanes splat (float v) noexcept { return Lanes { v, v, v, v }; }
 inline Lanes lanesMin (Lanes a, Lanes b) noexcept { return b < a ? b : a; } // std::min (a, b), lane by lane
 inline Lanes lanesMax (Lanes a, Lanes b) noexcept { return a < b ? b : a; } // std::max (a, b), lane by lane
 inline Lanes lanesClamp01 (Lanes v) noexcept { return v < 0.0f ? splat (0.0f) : lanesMin (v, splat (1.0f)); }
+// The same helpers for a single float and for lanes, so that one expression
+// serves both (a scalar argument stands for all four lanes).
+inline float minOf (float a, float b) noexcept { return std::min (a, b); }
+inline float maxOf (float a, float b) noexcept { return std::max (a, b); }
+inline Lanes minOf (Lanes a, float b) noexcept { return lanesMin (a, splat (b)); }
+inline Lanes maxOf (Lanes a, float b) noexcept { return lanesMax (a, splat (b)); }
+inline Lanes clamp01 (Lanes v) noexcept { return lanesClamp01 (v); }
+
 inline Lanes loadLanes (const float* p) noexcept
 {
     Lanes v;
