@@ -73,6 +73,21 @@ inline void pollLikeTheEditor (AnalysisRecord& record, const std::atomic<bool>& 
     AnalysisReader::setEditorVisible (record, false);
 }
 
+/** Fills the first length samples of a stereo block for block number index:
+    a sine that moves on from block to block, with a clipping sample in the
+    middle of every seventh block. Returns whether this block clips. */
+template <typename Buffer>
+bool fillRaceBlock (Buffer& block, long index, int length)
+{
+    const bool clips = index % 7 == 3;
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            block.setSample (ch, i, (clips && i == length / 2) ? 1.5f : 0.4f * (float) std::sin (0.07 * (double) (index * 700 + i)));
+
+    return clips;
+}
+
 /** Calls processBlock (blockIndex) on this thread for the given time while
     another thread polls the record. */
 template <typename ProcessBlock>

@@ -119,12 +119,7 @@ TEST_F (ProcessorAnalysisTest, EditorReadsWhileAudioRuns)
 
     const auto report = runAudioAgainstEditor (record(), std::chrono::milliseconds (1000), [&] (long index) {
         const int length = lengths[index % 5];
-        const bool clips = index % 7 == 3;
-        clippingBlocks += clips ? 1 : 0;
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                block.setSample (ch, i, (clips && i == length / 2) ? 1.5f : 0.4f * (float) std::sin (0.07 * (index * 700 + i)));
+        clippingBlocks += fillRaceBlock (block, index, length) ? 1 : 0;
 
         playHead.position = FakePlayHead::at (120.0, 0.01 * (double) index, index % 50 < 40);
         juce::AudioBuffer<float> hostBlock (block.getArrayOfWritePointers(), 2, length);
