@@ -17,6 +17,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# GCC marks some template statics STB_GNU_UNIQUE, which keeps a shared
+# library mapped after dlclose: a host that rescans or reloads plug-ins would
+# keep the old copy resident. Plain weak symbols let the library unload.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-fno-gnu-unique)
+endif()
+
 # Bit-exact DSP: no fused multiply-add contraction in the plain DSP units.
 set(VELVET_EXACT_FP_FLAGS -ffp-contract=off)
 
