@@ -116,6 +116,7 @@ void LimiterEngine::prepare (double sampleRate, int newChannels, std::size_t new
     coefficientsDirty = true;
     prepared = true;
     recomputeCoefficients();
+    clearEnvelopes();
     minimumGain = 1.0f;
 }
 
@@ -124,7 +125,16 @@ void LimiterEngine::setParameter (std::size_t slot, int value)
     if (slot >= numSlots)
         throw std::out_of_range ("parameter ID");
 
-    slots[slot] = std::clamp (value, slotRanges[slot].minimum, slotRanges[slot].maximum);
+    const int clamped = std::clamp (value, slotRanges[slot].minimum, slotRanges[slot].maximum);
+
+    // Switching between the plain and the oversampled detector changes what
+    // the envelopes measure, so that is a restart. Any other write (a host
+    // riding the threshold, say) keeps the detector's history: restarting it
+    // every chunk would leave the hard ceiling to do the limiting.
+    if (slot == reconstruction && clamped != slots[slot])
+        clearEnvelopes();
+
+    slots[slot] = clamped;
     coefficientsDirty = true;
 }
 
@@ -141,9 +151,14 @@ void LimiterEngine::reset()
     if (coefficientsDirty)
         recomputeCoefficients();
 
+    clearEnvelopes();
+    minimumGain = 1.0f;
+}
+
+void LimiterEngine::clearEnvelopes() noexcept
+{
     envelopePlain = 0.0;
     envelopeOversampled = 0.0;
-    minimumGain = 1.0f;
 }
 
 void LimiterEngine::resetMeters() noexcept
@@ -175,8 +190,6 @@ void LimiterEngine::recomputeCoefficients()
     c.ceilingGain = (float) std::pow (10.0, p6 * 0.0005);
 
     coeffs = c;
-    envelopePlain = 0.0;
-    envelopeOversampled = 0.0;
     coefficientsDirty = false;
 }
 

@@ -78,7 +78,9 @@ public:
 
     /** Stores value, clamped to the slot's range, and marks the coefficients
         dirty (also when the value is unchanged), so the next process() or
-        reset() recomputes them and restarts the envelopes from 0.
+        reset() recomputes them. The envelopes carry on across the write, so a
+        host can ride the threshold or release smoothly; only a write that
+        changes the reconstruction mode restarts them from 0.
         Audio thread safe. Throws std::out_of_range "parameter ID" for slot > 9. */
     void setParameter (std::size_t slot, int value);
 
@@ -122,6 +124,7 @@ public:
 
 private:
     void recomputeCoefficients();
+    void clearEnvelopes() noexcept;
     template <unsigned numCh> void processPlain (float* x, std::size_t frames) noexcept;
     void processOversampled (float* x, std::size_t frames);
 

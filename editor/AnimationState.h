@@ -29,6 +29,7 @@ struct AnimationState
     double clipHoldUntilMs = 0.0;
     float reelAngle = 0.0f;       // radians
     float grSmoothed = 0.0f;      // gain reduction shown by the meter
+    float grTaken = 0.0f;         // deepest reduction the last take found, the meter's target
     double lastTickMs = 0.0;
     double cardStartMs = 0.0;     // 0: the card cycle has not started yet
     juce::Random random;          // seeded randomly at construction

@@ -1,5 +1,6 @@
 #include "editor/AnimationSteps.h"
 #include "editor/ZarelEditor.h"
+#include "dsp/HeldPeak.h"
 
 using namespace velvet;
 
@@ -44,7 +45,10 @@ void ZarelEditor::tick (double now)
 
     advanceControls (k);
 
-    const auto gr = gainReduction != nullptr ? gainReduction->load (std::memory_order_relaxed) : 0.0f;
+    if (gainReduction != nullptr)
+        anim.grTaken = velvet::takeHeld (*gainReduction, anim.grTaken);
+
+    const auto gr = anim.grTaken;
     const auto displays = advanceDisplays (anim, analysis, sectionMotion(), gr, k);
 
     for (int section = 0; section < numSectionDisplays; ++section)

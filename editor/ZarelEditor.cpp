@@ -1,4 +1,5 @@
 #include "editor/ZarelEditor.h"
+#include "dsp/HeldPeak.h"
 #include "editor/PicturePreparation.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/VelvetPress.h"
@@ -27,11 +28,15 @@ namespace
 
 ZarelEditor::ZarelEditor (VelvetPress& p,
                           juce::AudioProcessorValueTreeState& parameterTree,
-                          const std::atomic<float>* gr,
+                          std::atomic<float>* gr,
                           velvet::AnalysisRecord* record)
     : juce::AudioProcessorEditor (p), processor (p), gainReduction (gr), published (record)
 {
     anim.lastTickMs = juce::Time::getMillisecondCounterHiRes();
+
+    // A peak held while no editor was looking is old news.
+    if (gainReduction != nullptr)
+        velvet::takeHeld (*gainReduction, 0.0f);
 
     loadPictures();
     setUpDials (parameterTree);
@@ -165,7 +170,7 @@ void ZarelEditor::setUpDials (juce::AudioProcessorValueTreeState& parameterTree)
 void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTree)
 {
     limiterSwitch.setButtonText ("Limiter");
-    limiterSwitch.setTooltip ("Enable or bypass the Timeworks limiter");
+    limiterSwitch.setTooltip ("Enable or bypass the limiter");
     addAndMakeVisible (limiterSwitch);
     limiterAttachment = std::make_unique<ButtonAttachment> (parameterTree, velvet::ids::limiterEnabled, limiterSwitch);
     limiterSwitch.onAmount = limiterSwitch.getToggleState() ? 1.0f : 0.0f;
@@ -174,7 +179,7 @@ void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTre
     struct FaderRow { const char* parameterId; const char* title; const char* tooltip; };
     static constexpr std::array<FaderRow, 2> faderRows {{
         { velvet::ids::limiterThreshold, "Threshold", "Threshold (dB)" },
-        { velvet::ids::limiterRelease, "Release", "Release (original Timeworks control)" },
+        { velvet::ids::limiterRelease, "Release", "Release (the limiter's own release control)" },
     }};
 
     for (size_t i = 0; i < faders.size(); ++i)

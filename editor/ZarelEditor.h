@@ -19,10 +19,11 @@ class ZarelEditor : public juce::AudioProcessorEditor,
                     private juce::Timer
 {
 public:
-    /** gainReduction and published belong to the processor, which outlives the editor. */
+    /** gainReduction and published belong to the processor, which outlives the
+        editor; the timer takes the held gain reduction (see dsp/HeldPeak.h). */
     ZarelEditor (VelvetPress& processor,
                  juce::AudioProcessorValueTreeState& parameterTree,
-                 const std::atomic<float>* gainReduction,
+                 std::atomic<float>* gainReduction,
                  velvet::AnalysisRecord* published);
     ~ZarelEditor() override;
 
@@ -173,7 +174,7 @@ protected:
     std::array<juce::Rectangle<int>, velvet::layout::numSections> plateRects;
     juce::Rectangle<int> meterRect, limiterPanelRect;
 
-    const std::atomic<float>* gainReduction = nullptr;
+    std::atomic<float>* gainReduction = nullptr;
     velvet::AnalysisRecord* published = nullptr;
     std::array<float, 256> history {};
     int lastCounter = 0;

@@ -1,6 +1,7 @@
 // The block driver: prepares the chain for a rate and block size and cuts
 // host blocks into chunks the chain was prepared for.
 #include "plugin/VelvetPress.h"
+#include "dsp/HeldPeak.h"
 
 #include <cmath>
 
@@ -53,5 +54,12 @@ void VelvetPress::processChunk (juce::AudioBuffer<float>& chunk) noexcept
     chain.setTargets (controlValues());
     limiterStage.control (parameterTree);
     chain.process (chunk);
-    gainReduction.store (limiterStage.process (chunk), std::memory_order_relaxed);
+    const float reduction = limiterStage.process (chunk);
+
+    // The meter shows the deepest reduction since its last look, and nothing
+    // while the limiter is off.
+    if (limiterStage.isOn())
+        holdLargest (gainReduction, reduction);
+    else
+        gainReduction.store (0.0f, std::memory_order_relaxed);
 }

@@ -44,7 +44,7 @@ void LimiterStage::control (juce::AudioProcessorValueTreeState& parameters) noex
         if (! limiterWasOn)
             limiter.reset();
 
-        // Every slot write restarts the engine's envelopes, so write only real changes.
+        // A slot write makes the engine recompute its coefficients: write only real changes.
         const int threshold = juce::roundToInt (read (ids::limiterThreshold, limiterThresholdSpec.defaultValue) * 100.0f);
         if (threshold != limiter.getParameter (LimiterEngine::threshold))
             limiter.setParameter (LimiterEngine::threshold, threshold);

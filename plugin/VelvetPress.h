@@ -51,8 +51,9 @@ public:
     /** The host parameters; the editor attaches to it, the engine reads it. */
     juce::AudioProcessorValueTreeState parameterTree;
 
-    /** Published for the editor: the limiter's gain reduction, 0..1. */
-    const std::atomic<float>& getGainReduction() const noexcept { return gainReduction; }
+    /** Published for the editor: the limiter's deepest gain reduction (0..1)
+        since the editor last took it (see dsp/HeldPeak.h); 0 while off. */
+    std::atomic<float>& getGainReduction() noexcept { return gainReduction; }
     /** Published for the editor: the analysis of the incoming audio. */
     velvet::AnalysisRecord& getAnalysisRecord() noexcept { return analysis.record(); }
 

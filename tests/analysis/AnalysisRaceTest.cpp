@@ -5,9 +5,12 @@
 // analysis and the reader need the sanitizer build, not the whole plug-in.
 #include "AnalysisTestSupport.h"
 #include "EditorPoller.h"
+#include "dsp/HeldPeak.h"
 #include "dsp/LevelAnalysis.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #if ! defined (__SANITIZE_THREAD__)
  #error "this test only means something when built with -fsanitize=thread"
@@ -72,4 +75,41 @@ TEST (AnalysisRace, EditorPollsWhileTheAudioThreadAnalyses)
     const long pending = AnalysisReader::consumeClip (driver.analysis.record()) ? 1 : 0;
     EXPECT_GE (report.clipsConsumed + pending, 1);
     EXPECT_LE (report.clipsConsumed + pending, clippingBlocks);
+}
+
+TEST (GainReductionRace, TheTimerTakesTheDeepestValueWhileTheAudioThreadPublishes)
+{
+    // The audio thread publishes one value per chunk; a single spike among
+    // shallow values must reach the timer, and the timer never sees a value
+    // that was not published.
+    std::atomic<float> held { 0.0f };
+    std::atomic<bool> done { false };
+    constexpr long chunks = 200000;
+    constexpr long spikeAt = chunks / 2;
+    constexpr float spike = 0.875f;
+
+    std::thread audio ([&] {
+        for (long i = 0; i < chunks; ++i)
+            holdLargest (held, i == spikeAt ? spike : 0.25f * (float) (i % 3));
+        done = true;
+    });
+
+    float shown = 0.0f;
+    bool spikeSeen = false, outOfRange = false;
+    const auto look = [&] {
+        shown = takeHeld (held, shown);
+        spikeSeen = spikeSeen || shown == spike;
+        outOfRange = outOfRange || shown < 0.0f || shown > spike;
+    };
+
+    while (! done)
+    {
+        look();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    audio.join();
+    look();
+
+    EXPECT_TRUE (spikeSeen);
+    EXPECT_FALSE (outOfRange);
 }

@@ -19,7 +19,7 @@ class EditorProbe : public ZarelEditor
 public:
     static constexpr double tickMs = 1000.0 / 60.0;
 
-    EditorProbe (VelvetPress& processor, const std::atomic<float>& gr, AnalysisRecord& record)
+    EditorProbe (VelvetPress& processor, std::atomic<float>& gr, AnalysisRecord& record)
         : ZarelEditor (processor, processor.parameterTree, &gr, &record)
     {
         anim.lastTickMs = now;

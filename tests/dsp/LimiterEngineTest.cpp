@@ -263,27 +263,54 @@ TEST_F (EngineFixture, ProcessRefusalsLeaveBufferAndStateUntouched)
     EXPECT_TRUE (sameBits (c, d));
 }
 
-TEST_F (EngineFixture, EverySlotWriteRestartsTheEnvelopes)
+TEST_F (EngineFixture, SlotWritesKeepTheEnvelopesUnlessTheDetectorModeChanges)
+{
+    struct Case { std::size_t slot; int value; bool restarts; };
+    const Case cases[] = {
+        { LimiterEngine::threshold, -200, false },     // same value written again
+        { LimiterEngine::threshold, -900, false },
+        { LimiterEngine::release, 100, false },
+        { LimiterEngine::release, 400, false },
+        { LimiterEngine::trimLeft, -300, false },
+        { LimiterEngine::ceiling, -100, false },
+        { LimiterEngine::ditherOff, 1, false },
+        { LimiterEngine::reconstruction, 0, false },   // mode unchanged
+        { LimiterEngine::reconstruction, 1, true },    // plain to oversampled
+    };
+
+    for (const auto& c : cases)
+    {
+        const int before = engine.getParameter (c.slot);
+        prepare (44100, 1, 512);
+        runConstant (0.5f, 5000);
+        const double risen = engine.envelope();
+        ASSERT_GT (risen, 0.01);
+
+        engine.setParameter (c.slot, c.value);
+        EXPECT_TRUE (engine.coefficientsAreDirty()) << "slot " << c.slot;
+
+        float silence = 0.0f;
+        engine.process (&silence, 1);
+        EXPECT_FALSE (engine.coefficientsAreDirty());
+        if (c.restarts)
+            EXPECT_EQ (engine.envelope(), 0.0) << "slot " << c.slot << " value " << c.value;
+        else
+            EXPECT_EQ (engine.envelope(), risen * 0.9998158235439828) << "slot " << c.slot << " value " << c.value;
+
+        engine.setParameter (c.slot, before);
+    }
+}
+
+TEST_F (EngineFixture, SwitchingTheDetectorModeBackRestartsToo)
 {
     prepare (44100, 1, 512);
+    engine.setParameter (LimiterEngine::reconstruction, 1);
     runConstant (0.5f, 5000);
-    const double risen = engine.envelope();
-    ASSERT_GT (risen, 0.01);
+    ASSERT_GT (engine.oversampledEnvelope(), 0.0);
 
-    engine.setParameter (LimiterEngine::threshold, engine.getParameter (LimiterEngine::threshold));
-    EXPECT_TRUE (engine.coefficientsAreDirty());
-    EXPECT_EQ (engine.envelope(), risen); // takes effect at the next process
-
-    float silence = 0.0f;
-    engine.process (&silence, 1);
+    engine.setParameter (LimiterEngine::reconstruction, 0);
     EXPECT_EQ (engine.envelope(), 0.0);
-    EXPECT_FALSE (engine.coefficientsAreDirty());
-
-    // Without a write the envelope runs on.
-    runConstant (0.5f, 5000);
-    const double again = engine.envelope();
-    engine.process (&silence, 1);
-    EXPECT_NEAR (engine.envelope(), again * 0.9998158235439828, 1e-15);
+    EXPECT_EQ (engine.oversampledEnvelope(), 0.0);
 }
 
 TEST_F (EngineFixture, TrimsActPerChannelAndMonoUsesOnlyTheLeftTrim)

@@ -154,8 +154,8 @@ TEST (PanelLayout, ConstructionStartsFromTheParameters)
     EXPECT_FLOAT_EQ (p.metalLook.limiterOnAmount, 1.0f);
     EXPECT_FLOAT_EQ (p.faders[0].displayValue, -10.0f);
     EXPECT_EQ (p.sectionDial (2).getTooltip(), "Drag to adjust. Click or press Space to switch this section on or off.");
-    EXPECT_EQ (p.limiterSwitch.getTooltip(), "Enable or bypass the Timeworks limiter");
-    EXPECT_EQ (p.faders[1].getTooltip(), "Release (original Timeworks control)");
+    EXPECT_EQ (p.limiterSwitch.getTooltip(), "Enable or bypass the limiter");
+    EXPECT_EQ (p.faders[1].getTooltip(), "Release (the limiter's own release control)");
     EXPECT_EQ (p.faders[0].getTitle(), "Threshold");
     EXPECT_EQ (p.limiterSwitch.getButtonText(), "Limiter");
     EXPECT_TRUE (p.dials[0].getTooltip().isEmpty());

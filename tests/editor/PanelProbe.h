@@ -13,7 +13,7 @@ namespace velvet::testing
 class PanelProbe : public ZarelEditor
 {
 public:
-    PanelProbe (VelvetPress& p, const std::atomic<float>& gr, AnalysisRecord& record)
+    PanelProbe (VelvetPress& p, std::atomic<float>& gr, AnalysisRecord& record)
         : ZarelEditor (p, p.parameterTree, &gr, &record) {}
 
     using ZarelEditor::anim;

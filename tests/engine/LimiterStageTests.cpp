@@ -2,6 +2,7 @@
 // refused preparations.
 #include "EngineTestSupport.h"
 #include "engine/LimiterStage.h"
+#include "dsp/HeldPeak.h"
 
 using namespace velvet;
 using namespace enginetest;
@@ -156,4 +157,45 @@ TEST (LimiterStage, RefusedPreparationKeepsTheLimiterOutOfTheChain)
     const auto out = runMusic (*p, 2, 8192, 512, 48000.0, 1.0f);
     EXPECT_LE (peakOf (out), 1.0f);
     EXPECT_GT (p->getGainReduction().load(), 0.0f);
+}
+
+TEST (LimiterStage, TheMeterSeesTheDeepestChunkSinceItsLastLook)
+{
+    // One 60 Hz editor tick at 48 kHz spans 800 samples: many small chunks.
+    // A burst in one of them must reach the meter even though later chunks
+    // reduce less.
+    for (int block : { 64, 128 })
+    {
+        auto p = preparedProcessor (48000.0, block);
+        setPlain (*p, ids::in, 12.0f);
+        setPlain (*p, ids::limiterEnabled, 1.0f);
+        auto twin = preparedProcessor (48000.0, block);
+        setPlain (*twin, ids::in, 12.0f);
+        setPlain (*twin, ids::limiterEnabled, 1.0f);
+
+        const int chunks = (800 + block - 1) / block;
+        float deepestChunk = 0.0f, lastChunk = 0.0f;
+
+        for (int c = 0; c < chunks; ++c)
+        {
+            auto buffer = musicBuffer (2, block, 48000.0, c == 2 ? 1.0f : 0.01f, c * block);
+            auto copy = buffer;
+            process (*p, buffer);
+            process (*twin, copy);
+            lastChunk = takeHeld (twin->getGainReduction(), 0.0f); // a reader after every chunk
+            deepestChunk = std::max (deepestChunk, lastChunk);
+        }
+
+        const float tick = takeHeld (p->getGainReduction(), 0.0f);
+        EXPECT_GT (deepestChunk, 0.3f) << "block " << block;
+        EXPECT_GT (deepestChunk, lastChunk) << "block " << block << ": the burst must not be the last chunk";
+        EXPECT_EQ (tick, deepestChunk) << "block " << block;
+
+        // A tick with no chunk in between keeps what it showed; a chunk with
+        // the limiter off publishes 0.
+        EXPECT_EQ (takeHeld (p->getGainReduction(), tick), tick);
+        setPlain (*p, ids::limiterEnabled, 0.0f);
+        runMusic (*p, 2, block, block, 48000.0, 1.0f);
+        EXPECT_EQ (takeHeld (p->getGainReduction(), tick), 0.0f);
+    }
 }
