@@ -2,7 +2,6 @@
 #include "dsp/HeldPeak.h"
 #include "editor/PicturePreparation.h"
 #include "plugin/ParameterTable.h"
-#include "plugin/VelvetPress.h"
 
 namespace layout = velvet::layout;
 namespace pictures = velvet::pictures;
@@ -26,11 +25,8 @@ namespace
     }
 }
 
-ZarelEditor::ZarelEditor (VelvetPress& p,
-                          juce::AudioProcessorValueTreeState& parameterTree,
-                          std::atomic<float>* gr,
-                          velvet::AnalysisRecord* record)
-    : juce::AudioProcessorEditor (p), processor (p), gainReduction (gr), published (record)
+ZarelEditor::ZarelEditor (const velvet::EditorLink& link)
+    : juce::AudioProcessorEditor (link.processor), gainReduction (link.gainReduction), published (link.published)
 {
     anim.lastTickMs = juce::Time::getMillisecondCounterHiRes();
 
@@ -39,8 +35,8 @@ ZarelEditor::ZarelEditor (VelvetPress& p,
         velvet::takeHeld (*gainReduction, 0.0f);
 
     loadPictures();
-    setUpDials (parameterTree);
-    setUpLimiter (parameterTree);
+    setUpDials (link.parameters);
+    setUpLimiter (link.parameters);
 
     setResizable (true, true);
     setResizeLimits (layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);

@@ -2,14 +2,13 @@
 
 #include "dsp/AnalysisRecord.h"
 #include "editor/AnimationState.h"
+#include "editor/EditorLink.h"
 #include "editor/PanelLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
 #include <memory>
-
-class VelvetPress;
 
 /** The plug-in's panel: a photograph of the front plate with seven dials, the
     limiter's switch and faders, a gain-reduction meter, lamps, five animated
@@ -19,12 +18,9 @@ class ZarelEditor : public juce::AudioProcessorEditor,
                     private juce::Timer
 {
 public:
-    /** gainReduction and published belong to the processor, which outlives the
-        editor; the timer takes the held gain reduction (see dsp/HeldPeak.h). */
-    ZarelEditor (VelvetPress& processor,
-                 juce::AudioProcessorValueTreeState& parameterTree,
-                 std::atomic<float>* gainReduction,
-                 velvet::AnalysisRecord* published);
+    /** Everything the link points to belongs to the processor, which outlives
+        the editor; the timer takes the held gain reduction (see dsp/HeldPeak.h). */
+    explicit ZarelEditor (const velvet::EditorLink& link);
     ~ZarelEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -153,8 +149,6 @@ protected:
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
-    VelvetPress& processor;
 
     MetalLook metalLook;
     std::array<Dial, velvet::layout::numDials> dials;

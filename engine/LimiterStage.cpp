@@ -1,5 +1,4 @@
 #include "engine/LimiterStage.h"
-#include "plugin/ParameterTable.h"
 
 #include <cmath>
 
@@ -26,15 +25,9 @@ void LimiterStage::prepare (double sampleRate, int numChannels, int maxBlockSize
     }
 }
 
-void LimiterStage::control (juce::AudioProcessorValueTreeState& parameters) noexcept
+void LimiterStage::control (const Controls& controls) noexcept
 {
-    const auto read = [&parameters] (const char* id, float fallback)
-    {
-        const auto* value = parameters.getRawParameterValue (id);
-        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-    };
-
-    limiterOn = read (ids::limiterEnabled, 0.0f) >= 0.5f;
+    limiterOn = controls.limiterOn;
 
     if (! available)
         return;
@@ -45,11 +38,11 @@ void LimiterStage::control (juce::AudioProcessorValueTreeState& parameters) noex
             limiter.reset();
 
         // A slot write makes the engine recompute its coefficients: write only real changes.
-        const int threshold = juce::roundToInt (read (ids::limiterThreshold, limiterThresholdSpec.defaultValue) * 100.0f);
+        const int threshold = juce::roundToInt (controls.limiterThresholdDb * 100.0f);
         if (threshold != limiter.getParameter (LimiterEngine::threshold))
             limiter.setParameter (LimiterEngine::threshold, threshold);
 
-        const int release = juce::roundToInt (read (ids::limiterRelease, limiterReleaseSpec.defaultValue));
+        const int release = juce::roundToInt (controls.limiterRelease);
         if (release != limiter.getParameter (LimiterEngine::release))
             limiter.setParameter (LimiterEngine::release, release);
     }

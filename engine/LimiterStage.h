@@ -1,14 +1,15 @@
 #pragma once
 
 #include "dsp/LimiterEngine.h"
+#include "engine/Controls.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
 namespace velvet
 {
 /** The final limiter at the host rate: drives the LimiterEngine from the
-    three limiter parameters and reports its gain reduction.
+    limiter's switch, threshold and release and reports its gain reduction.
 
     If the engine refuses a preparation (channel count, sample rate or block
     size it cannot handle), the stage stays out of the chain until a
@@ -22,10 +23,10 @@ public:
         plain mode without dither. Allocates; never throws. */
     void prepare (double sampleRate, int numChannels, int maxBlockSize) noexcept;
 
-    /** Audio thread, once per chunk before the chain runs: reads the switch,
-        threshold and release by id, resets the engine when it has just been
+    /** Audio thread, once per chunk before the chain runs: takes the switch,
+        threshold (dB) and release, resets the engine when it has just been
         switched on, and writes a slot only when its rounded value changed. */
-    void control (juce::AudioProcessorValueTreeState& parameters) noexcept;
+    void control (const Controls& controls) noexcept;
 
     /** Audio thread, after the downsampling: limits the chunk in place while
         the limiter is on (non-finite samples enter as 0). Returns the gain

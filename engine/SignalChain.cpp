@@ -4,12 +4,7 @@
 
 namespace velvet
 {
-namespace
-{
-    enum { inputGainSlot, bodyAmountSlot, densityAmountSlot, tapeAmountSlot, sheenAmountSlot, attackAmountSlot, outputGainSlot };
-}
-
-void SignalChain::prepare (double sampleRate, int maxBlockSize, int numChannels, const ControlValues& controlValues)
+void SignalChain::prepare (double sampleRate, int maxBlockSize, int numChannels, const Controls::Chain& targets)
 {
     numPreparedChannels = juce::jlimit (1, maxChannels, numChannels);
     maxBlockSize = juce::jmax (1, maxBlockSize);
@@ -47,7 +42,7 @@ void SignalChain::prepare (double sampleRate, int maxBlockSize, int numChannels,
     for (size_t slot = 0; slot < smoothers.size(); ++slot)
     {
         smoothers[slot].reset (rampSteps);
-        smoothers[slot].setCurrentAndTargetValue (controlValues[slot]);
+        smoothers[slot].setCurrentAndTargetValue (targets[slot]);
     }
 }
 
@@ -61,10 +56,10 @@ int SignalChain::latencySamples() const noexcept
     return oversampler != nullptr ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0;
 }
 
-void SignalChain::setTargets (const ControlValues& controlValues) noexcept
+void SignalChain::setTargets (const Controls::Chain& targets) noexcept
 {
     for (size_t slot = 0; slot < smoothers.size(); ++slot)
-        smoothers[slot].setTargetValue (controlValues[slot]);
+        smoothers[slot].setTargetValue (targets[slot]);
 }
 
 void SignalChain::process (juce::AudioBuffer<float>& chunk) noexcept
@@ -147,13 +142,13 @@ void SignalChain::computeConstants (int numSamples) noexcept
 void SignalChain::computeConstantsAt (int index) noexcept
 {
     const auto j = (size_t) index;
-    const float inDb = smoothers[inputGainSlot].getNextValue();
-    const float body = smoothers[bodyAmountSlot].getNextValue();
-    const float density = smoothers[densityAmountSlot].getNextValue();
-    const float tape = smoothers[tapeAmountSlot].getNextValue();
-    const float sheen = smoothers[sheenAmountSlot].getNextValue();
-    const float attack = smoothers[attackAmountSlot].getNextValue();
-    const float outDb = smoothers[outputGainSlot].getNextValue();
+    const float inDb = smoothers[inputSlot].getNextValue();
+    const float body = smoothers[bodySlot].getNextValue();
+    const float density = smoothers[densitySlot].getNextValue();
+    const float tape = smoothers[tapeSlot].getNextValue();
+    const float sheen = smoothers[sheenSlot].getNextValue();
+    const float attack = smoothers[attackSlot].getNextValue();
+    const float outDb = smoothers[outputSlot].getNextValue();
 
     attackConstants[j] = AttackSection::constantsFor (attack);
     inputGains[j] = juce::Decibels::decibelsToGain (inDb);

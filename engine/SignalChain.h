@@ -2,6 +2,7 @@
 
 #include "engine/AttackSection.h"
 #include "engine/BodySection.h"
+#include "engine/Controls.h"
 #include "engine/DensitySection.h"
 #include "engine/SheenSection.h"
 #include "engine/TapeSection.h"
@@ -16,8 +17,7 @@ namespace velvet
 /** The 4x oversampled chain: input gain, Body, Density, Tape, Sheen, Attack
     and output gain, with the seven controls gliding over linear 25 ms ramps.
 
-    Control values come in slot order (0 input dB, 1..5 the section amounts,
-    6 output dB). A chunk is upsampled, then worked stage by stage in short
+    Control values come in slot order (Controls::Chain). A chunk is upsampled, then worked stage by stage in short
     spans: the smoothed controls and every section's constants are computed
     once per oversampled sample, then each section runs over the span for each
     channel. No stage feeds an earlier one, so this is the same as running the
@@ -26,13 +26,12 @@ class SignalChain
 {
 public:
     static constexpr int maxChannels = 2;
-    using ControlValues = std::array<float, 7>;
 
     /** Message thread, audio stopped. Builds the oversampler for numChannels
         (1 or 2) and chunks of up to maxBlockSize host samples, designs every
         section for 4 x sampleRate (Hz), clears their state and starts the
         smoothers at the given values without a ramp. Allocates. */
-    void prepare (double sampleRate, int maxBlockSize, int numChannels, const ControlValues& controlValues);
+    void prepare (double sampleRate, int maxBlockSize, int numChannels, const Controls::Chain& targets);
 
     /** Drops the oversampler; the chain then leaves audio alone until the next prepare. */
     void release() noexcept;
@@ -44,7 +43,7 @@ public:
 
     /** Audio thread, once per chunk: new targets; a changed target starts a
         full 25 ms ramp from where the value stands. */
-    void setTargets (const ControlValues& controlValues) noexcept;
+    void setTargets (const Controls::Chain& targets) noexcept;
 
     /** Audio thread: runs a chunk of at most maxBlockSize samples in place.
         Delays the audio by latencySamples(). Does nothing while unprepared.
@@ -76,7 +75,7 @@ private:
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int numPreparedChannels = 0;
 
-    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, 7> smoothers;
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, numSlots> smoothers;
 
     std::array<BodySection, maxChannels> bodySections;
     std::array<DensitySection, maxChannels> densitySections;

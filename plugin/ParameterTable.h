@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Controls.h"
+
 #include <array>
 
 namespace velvet
@@ -33,10 +35,7 @@ struct FloatParameterSpec
     float start, end, step, skew, defaultValue;
 };
 
-/** Slots in processing order: 0 input gain, 1..5 the tone sections Body,
-    Density, Tape, Sheen, Attack, 6 output gain. */
-enum Slot { inputSlot = 0, bodySlot, densitySlot, tapeSlot, sheenSlot, attackSlot, outputSlot, numSlots };
-
+/** The seven slot parameters, in the engine's slot order. */
 inline constexpr std::array<FloatParameterSpec, numSlots> slotParameters {{
     { ids::in,     "Input (dB)",  -24.0f, 24.0f, 0.001f, 1.0f, 0.0f },
     { ids::weight, "Body",          0.0f,  1.0f, 0.001f, 1.0f, 0.0f },
@@ -84,9 +83,4 @@ inline constexpr int parameterVersionHint = 1;
 
 /** Number of host parameters the plug-in creates (the host adds its bypass). */
 inline constexpr int numParameters = numSlots + 5 + 3;
-
-/** Positions in the cached raw-value array: the seven slots, then the five
-    section switches at 6 + slot. */
-inline constexpr int numCachedParameters = 12;
-constexpr int enabledPosition (int slot) { return 6 + slot; }
 } // namespace velvet

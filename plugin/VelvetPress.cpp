@@ -15,11 +15,6 @@ VelvetPress::VelvetPress()
     : juce::AudioProcessor (busesProperties()),
       parameterTree (*this, nullptr, "VelvetPress", createParameterLayout())
 {
-    for (int slot = 0; slot < numSlots; ++slot)
-        cachedParameters[(size_t) slot] = parameterTree.getRawParameterValue (slotParameters[(size_t) slot].id);
-
-    for (const auto& row : sectionTable)
-        cachedParameters[(size_t) enabledPosition (row.slot)] = parameterTree.getRawParameterValue (row.enabledId);
 }
 
 VelvetPress::~VelvetPress() = default;
@@ -42,7 +37,7 @@ bool VelvetPress::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* VelvetPress::createEditor()
 {
-    return new ZarelEditor (*this, parameterTree, &getGainReduction(), &getAnalysisRecord());
+    return new ZarelEditor ({ *this, parameterTree, &gainReduction, &analysis.record() });
 }
 
 const juce::String VelvetPress::getProgramName (int index)
@@ -111,34 +106,6 @@ void VelvetPress::keepParametersMissingFrom (juce::ValueTree& restored) const
         element.setProperty ("value", parameterTree.getRawParameterValue (id)->load(), nullptr);
         restored.appendChild (element, nullptr);
     }
-}
-
-float VelvetPress::controlValue (int slot) const noexcept
-{
-    const auto* value = cachedParameters[(size_t) slot];
-
-    if (value == nullptr)
-        return 0.0f;
-
-    if (slot >= bodySlot && slot <= attackSlot)
-    {
-        const auto* enabled = cachedParameters[(size_t) enabledPosition (slot)];
-
-        if (enabled == nullptr || enabled->load (std::memory_order_relaxed) < 0.5f)
-            return 0.0f;
-    }
-
-    return value->load (std::memory_order_relaxed);
-}
-
-std::array<float, numSlots> VelvetPress::controlValues() const noexcept
-{
-    std::array<float, numSlots> values {};
-
-    for (int slot = 0; slot < numSlots; ++slot)
-        values[(size_t) slot] = controlValue (slot);
-
-    return values;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "dsp/LevelAnalysis.h"
-#include "engine/LimiterStage.h"
-#include "engine/SignalChain.h"
+#include "engine/MasteringEngine.h"
+#include "plugin/ControlReader.h"
 #include "plugin/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <array>
 #include <atomic>
 
 /** The mastering processor: a 4x oversampled tone chain followed by a limiter
@@ -42,13 +41,13 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    // Audio engine (engine/BlockDriver.cpp)
+    // Audio side (plugin/BlockDriver.cpp)
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
-    /** The host parameters; the editor attaches to it, the engine reads it. */
+    /** The host parameters; the editor attaches to it, the block driver reads it. */
     juce::AudioProcessorValueTreeState parameterTree;
 
     /** Published for the editor: the limiter's deepest gain reduction (0..1)
@@ -61,16 +60,11 @@ private:
     static BusesProperties busesProperties();
     void keepParametersMissingFrom (juce::ValueTree& restored) const;
     void processChunk (juce::AudioBuffer<float>& chunk) noexcept;
-    /** The value a slot's smoother heads for: 0 for a switched-off section. */
-    float controlValue (int slot) const noexcept;
-    std::array<float, velvet::numSlots> controlValues() const noexcept;
 
-    std::array<std::atomic<float>*, velvet::numCachedParameters> cachedParameters {};
-    velvet::SignalChain chain;
+    velvet::ControlReader controls { parameterTree };
+    velvet::MasteringEngine engine;
     std::atomic<float> gainReduction { 0.0f };
     velvet::LevelAnalysis analysis;
-    velvet::LimiterStage limiterStage;
-    int maxBlockSize = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelvetPress)
 };

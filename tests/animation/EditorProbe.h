@@ -20,7 +20,7 @@ public:
     static constexpr double tickMs = 1000.0 / 60.0;
 
     EditorProbe (VelvetPress& processor, std::atomic<float>& gr, AnalysisRecord& record)
-        : ZarelEditor (processor, processor.parameterTree, &gr, &record)
+        : ZarelEditor ({ processor, processor.parameterTree, &gr, &record })
     {
         anim.lastTickMs = now;
     }

@@ -14,7 +14,7 @@ class PanelProbe : public ZarelEditor
 {
 public:
     PanelProbe (VelvetPress& p, std::atomic<float>& gr, AnalysisRecord& record)
-        : ZarelEditor (p, p.parameterTree, &gr, &record) {}
+        : ZarelEditor ({ p, p.parameterTree, &gr, &record }) {}
 
     using ZarelEditor::anim;
     using ZarelEditor::backdrop;

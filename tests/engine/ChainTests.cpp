@@ -1,6 +1,7 @@
 // The block driver and the oversampled chain: neutral path, chunking, ramps,
 // switches, output compensation, lifecycle and latency.
 #include "EngineTestSupport.h"
+#include "engine/MasteringEngine.h"
 #include "engine/SignalChain.h"
 
 using namespace velvet;
@@ -17,7 +18,7 @@ std::unique_ptr<juce::dsp::Oversampling<float>> bareOversampler (int channels, i
     return os;
 }
 
-SignalChain::ControlValues neutral() { return { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }; }
+Controls::Chain neutral() { return { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f }; }
 
 /** Runs `hostSamples` of a steady value through the chain in chunks of up to maxBlock. */
 void runSteady (SignalChain& chain, int hostSamples, int maxBlock, float value = 0.1f)
@@ -166,6 +167,60 @@ TEST (BlockDriver, ReportsTheOversamplerLatency)
     EXPECT_NEAR (peakIndex, neutralProcessor->getLatencySamples(), 2);
 }
 
+TEST (BlockDriver, HandsTheEngineItsParametersAsPlainControls)
+{
+    // The processor against the engine driven by hand with the values its
+    // parameters hold: same slot order, a switched-off section at amount 0,
+    // the limiter's switch, threshold and release.
+    struct Case { const char* name; float amount; bool sectionsOn, limiterOn; float thresholdDb, release; };
+    for (auto c : { Case { "defaults", 0.0f, true, false, -2.0f, 100.0f },
+                    Case { "sections and limiter on", 0.6f, true, true, -6.5f, 40.0f },
+                    Case { "sections switched off", 0.6f, false, true, -1.0f, 500.0f } })
+    {
+        auto processor = std::make_unique<VelvetPress>();
+        setPlain (*processor, ids::in, 2.0f);
+        setPlain (*processor, ids::out, -1.5f);
+        for (const auto& row : sectionTable)
+        {
+            setPlain (*processor, row.amountId, c.amount * (float) row.slot / 5.0f);
+            setPlain (*processor, row.enabledId, c.sectionsOn ? 1.0f : 0.0f);
+        }
+        setPlain (*processor, ids::limiterEnabled, c.limiterOn ? 1.0f : 0.0f);
+        setPlain (*processor, ids::limiterThreshold, c.thresholdDb);
+        setPlain (*processor, ids::limiterRelease, c.release);
+        processor->prepareToPlay (48000.0, 256);
+
+        const auto stored = [&processor] (const char* id) { return processor->parameterTree.getRawParameterValue (id)->load(); };
+        Controls controls;
+        for (int slot = 0; slot < numSlots; ++slot)
+            controls.chain[(size_t) slot] = stored (slotParameters[(size_t) slot].id);
+        if (! c.sectionsOn)
+            for (int slot = bodySlot; slot <= attackSlot; ++slot)
+                controls.chain[(size_t) slot] = 0.0f;
+        controls.limiterOn = c.limiterOn;
+        controls.limiterThresholdDb = stored (ids::limiterThreshold);
+        controls.limiterRelease = stored (ids::limiterRelease);
+
+        const int total = 4096, hostBlock = 1000;
+        const auto output = runMusic (*processor, 2, total, hostBlock, 48000.0, 0.9f);
+
+        juce::ScopedNoDenormals noDenormals;
+        MasteringEngine engine;
+        engine.prepare (48000.0, 256, 2, controls);
+        auto expected = musicBuffer (2, total, 48000.0, 0.9f);
+        float deepestReduction = 0.0f; // what the processor holds for a panel that never looked
+        for (int start = 0; start < total; start += hostBlock)
+        {
+            juce::AudioBuffer<float> block (expected.getArrayOfWritePointers(), 2, start, juce::jmin (hostBlock, total - start));
+            deepestReduction = std::max (deepestReduction, engine.process (block, controls));
+        }
+
+        EXPECT_TRUE (bitIdentical (output, expected)) << c.name;
+        EXPECT_EQ (processor->getGainReduction().load(), deepestReduction) << c.name;
+        EXPECT_EQ (processor->getLatencySamples(), engine.latencySamples()) << c.name;
+    }
+}
+
 TEST (SignalChain, ControlsGlideOver25Milliseconds)
 {
     SignalChain chain;
@@ -278,7 +333,7 @@ TEST (SignalChain, AttackCompensatesTheOutputGain)
 TEST (SignalChain, MonoAndStereoRunTheSameArithmetic)
 {
     // Stereo runs both channels interleaved; mono runs one. Channel 0 must agree to the bit.
-    const SignalChain::ControlValues stereoValues { 3.0f, 0.4f, 0.8f, 0.6f, 0.7f, 0.9f, -2.0f };
+    const Controls::Chain stereoValues { 3.0f, 0.4f, 0.8f, 0.6f, 0.7f, 0.9f, -2.0f };
     SignalChain mono, stereo;
     mono.prepare (44100.0, 256, 1, stereoValues);
     stereo.prepare (44100.0, 256, 2, stereoValues);

@@ -90,39 +90,39 @@ TEST (LimiterStage, NonFiniteAudioLeavesAsSilenceOnlyWhileOn)
 
 TEST (LimiterStage, WritesASlotOnlyWhenItsRoundedValueChanges)
 {
-    VelvetPress parameters; // lends its parameter tree
     LimiterStage stage;
     stage.prepare (44100.0, 2, 64);
     ASSERT_TRUE (stage.isAvailable());
     juce::AudioBuffer<float> chunk (2, 64);
     chunk.clear();
+    Controls controls; // the parameters' defaults: off, -2 dB, 100
 
     const auto chunkRun = [&]
     {
-        stage.control (parameters.parameterTree);
+        stage.control (controls);
         const bool wrote = stage.engine().coefficientsAreDirty();
         stage.process (chunk); // recomputes and clears the dirty flag
         return wrote;
     };
 
     // Threshold changed while off: nothing reaches the engine until it is on.
-    setPlain (parameters, ids::limiterThreshold, -6.0f);
+    controls.limiterThresholdDb = -6.0f;
     chunkRun();
     EXPECT_EQ (stage.engine().getParameter (LimiterEngine::threshold), -200);
 
-    setPlain (parameters, ids::limiterEnabled, 1.0f);
+    controls.limiterOn = true;
     EXPECT_TRUE (chunkRun());
     EXPECT_EQ (stage.engine().getParameter (LimiterEngine::threshold), -600);
     EXPECT_FALSE (chunkRun()) << "nothing changed, nothing written";
 
-    setPlain (parameters, ids::limiterThreshold, -2.0f);
+    controls.limiterThresholdDb = -2.0f;
     chunkRun();
-    setPlain (parameters, ids::limiterThreshold, -2.01f);
+    controls.limiterThresholdDb = -2.01f;
     EXPECT_TRUE (chunkRun());
     EXPECT_EQ (stage.engine().getParameter (LimiterEngine::threshold), -201);
     EXPECT_FALSE (chunkRun());
 
-    setPlain (parameters, ids::limiterRelease, 250.4f);
+    controls.limiterRelease = 250.4f;
     EXPECT_TRUE (chunkRun());
     EXPECT_EQ (stage.engine().getParameter (LimiterEngine::release), 250);
     EXPECT_FALSE (chunkRun());
