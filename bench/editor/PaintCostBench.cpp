@@ -1,6 +1,6 @@
 // Paint cost of the panel with every display busy, rendered in software
 // without a window (the same renderer the Linux build paints with).
-#include "EditorProbe.h"
+#include "support/EditorProbe.h"
 
 #include <benchmark/benchmark.h>
 

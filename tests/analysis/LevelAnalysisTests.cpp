@@ -1,8 +1,8 @@
 // The level analysis on its own: decimation, level, bands, clip flag, host
 // position and the update counter, chunk by chunk.
-#include "AllocationCounter.h"
 #include "AnalysisTestSupport.h"
 #include "dsp/LevelAnalysis.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "EditorProbe.h"
+#include "support/EditorProbe.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,12 +1,13 @@
 // Real-time behaviour of processBlock: no heap allocation, no subnormals.
-#include "AllocationCounter.h"
 #include "EngineTestSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <cfloat>
 #include <limits>
 
 using namespace velvet;
 using namespace enginetest;
+using namespace velvet::testing;
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 {
@@ -46,7 +47,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 
                 std::size_t count = 0;
                 {
-                    ScopedAllocationCount counter;
+                    ScopedAllocationCounter counter;
                     p->processBlock (view, midi);
                     count = counter.count();
                 }
@@ -63,7 +64,7 @@ void* volatile escapedRaw = nullptr;
 
 TEST (RealtimeSafety, AllocationCounterSeesAllocations)
 {
-    ScopedAllocationCount counter;
+    ScopedAllocationCounter counter;
     escapedInt = new int (3);
     escapedRaw = std::malloc (16);
     std::vector<float> grown;

@@ -1,11 +1,12 @@
+// Counts heap allocations made by the current thread while a scope is armed.
 #pragma once
 
 #include <cstddef>
 
 namespace velvet::testing
 {
-/** Counts the heap allocations (malloc, calloc, realloc, operator new) made on
-    the current thread while it lives. The analysis must make none. */
+/** Counts the heap allocations (malloc, calloc, realloc, every operator new)
+    made on the current thread while it lives. The audio thread must make none. */
 class ScopedAllocationCounter
 {
 public:
