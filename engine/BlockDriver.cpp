@@ -20,6 +20,7 @@ void VelvetPress::prepareToPlay (double sampleRate, int maximumExpectedSamplesPe
         chain.release(); // no usable rate: stay unprepared and leave the audio alone
 
     setLatencySamples (chain.latencySamples());
+    firstChunkSincePrepare = true;
     limiterStage.prepare (sampleRate, getTotalNumOutputChannels(), maxBlockSize);
 }
 
@@ -51,7 +52,16 @@ void VelvetPress::processChunk (juce::AudioBuffer<float>& chunk) noexcept
     if (record.editorVisible.load (std::memory_order_relaxed) != 0)
         analysis.analyseChunk (chunk, cachedParameters[inputSlot]->load (std::memory_order_relaxed), getPlayHead());
 
-    chain.setTargets (controlValues());
+    // Values that arrive between preparation and the first audio are where the
+    // audio starts, as if they had come before preparation. The LV2 wrapper
+    // prepares when the plug-in is instantiated, so a host restores a session
+    // after that; without this the first 25 ms would glide in from the defaults.
+    if (firstChunkSincePrepare)
+        chain.jumpTo (controlValues());
+    else
+        chain.setTargets (controlValues());
+
+    firstChunkSincePrepare = false;
     limiterStage.control (parameterTree);
     chain.process (chunk);
     const float reduction = limiterStage.process (chunk);

@@ -61,6 +61,12 @@ int SignalChain::latencySamples() const noexcept
     return oversampler != nullptr ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0;
 }
 
+void SignalChain::jumpTo (const ControlValues& controlValues) noexcept
+{
+    for (size_t slot = 0; slot < smoothers.size(); ++slot)
+        smoothers[slot].setCurrentAndTargetValue (controlValues[slot]);
+}
+
 void SignalChain::setTargets (const ControlValues& controlValues) noexcept
 {
     for (size_t slot = 0; slot < smoothers.size(); ++slot)

@@ -34,6 +34,9 @@ public:
         smoothers at the given values without a ramp. Allocates. */
     void prepare (double sampleRate, int maxBlockSize, int numChannels, const ControlValues& controlValues);
 
+    /** Audio thread: moves every control to the given values at once, without a ramp. */
+    void jumpTo (const ControlValues& controlValues) noexcept;
+
     /** Drops the oversampler; the chain then leaves audio alone until the next prepare. */
     void release() noexcept;
 

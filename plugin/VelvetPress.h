@@ -71,6 +71,7 @@ private:
     velvet::LevelAnalysis analysis;
     velvet::LimiterStage limiterStage;
     int maxBlockSize = 1;
+    bool firstChunkSincePrepare = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelvetPress)
 };
