@@ -72,6 +72,9 @@ public:
     /** Runs one block of at most maxBlockSize frames; in and out hold two channels each. */
     void run (const float* const* in, float* const* out, int frames);
 
+    /** The host's bypass: the value on the `enabled` port (true: processing). */
+    void setEnabled (bool on) { enabled = on ? 1.0f : 0.0f; }
+
     /** The value on the latency port after the last run (frames). */
     float reportedLatency() const { return latency; }
 

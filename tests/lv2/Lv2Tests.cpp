@@ -239,6 +239,29 @@ TEST (Lv2Render, SoundsLikeTheVst3AtTheSameBlockSize)
     dir.deleteRecursively();
 }
 
+TEST (Lv2Render, TheEnabledPortBypassesWithoutDelay)
+{
+    // A host bypasses an LV2 through its `enabled` port: the input comes out
+    // as it went in, not delayed by the reported latency, as the VST3's bypass.
+    World world;
+    Instance plugin (world, pluginUri, 48000.0, 128);
+    ASSERT_TRUE (plugin.isValid());
+    plugin.set ("in", 12.0f);
+    plugin.setEnabled (false);
+
+    juce::AudioBuffer<float> input (2, 128), output (2, 128);
+    for (int block = 0; block < 4; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                input.setSample (ch, i, testProgramme (ch, block * 128 + i, 48000.0));
+        plugin.run (input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), 128);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (input.getReadPointer (ch), output.getReadPointer (ch), 128 * sizeof (float)), 0) << "block " << block;
+    }
+    EXPECT_EQ (plugin.reportedLatency(), 6.0f);
+}
+
 namespace
 {
 /** The settings as the blob holds them: id -> value text. */
