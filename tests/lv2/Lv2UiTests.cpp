@@ -62,10 +62,12 @@ struct ResizeRequests
     }
 };
 
-/** Lets the UI work its events for a while, as a host's idle timer does. */
-void idle (const LV2UI_Idle_Interface* idleInterface, LV2UI_Handle ui, int times = 20)
+/** Lets the UI work its events, as a host's idle timer does, until `done`
+    holds or two seconds have passed (a loaded machine may be slow to map). */
+template <typename Predicate>
+void idleUntil (const LV2UI_Idle_Interface* idleInterface, LV2UI_Handle ui, Predicate done)
 {
-    for (int i = 0; i < times; ++i)
+    for (int i = 0; i < 400 && ! done(); ++i)
     {
         idleInterface->idle (ui);
         usleep (5000);
@@ -122,20 +124,20 @@ TEST (Lv2Ui, OpensInTheHostsWindowAtTheEditorsSizeAndFollowsAHostResize)
     const auto* uiResize = static_cast<const LV2UI_Resize*> (descriptor->extension_data (LV2_UI__resize));
     ASSERT_NE (idleInterface, nullptr);
     ASSERT_NE (uiResize, nullptr);
-    idle (idleInterface, handle);
 
     // The editor asks the host for its own size and its window has it.
     const auto editorWindow = (Window) reinterpret_cast<uintptr_t> (widget);
+    const auto panelSize = std::make_pair (1200, 400);
+    idleUntil (idleInterface, handle, [&] { return host.sizeOf (editorWindow) == panelSize; });
     ASSERT_FALSE (requests.sizes.empty());
-    const auto [width, height] = requests.sizes.back();
-    EXPECT_EQ (width, 1200);
-    EXPECT_EQ (height, 400);
-    EXPECT_EQ (host.sizeOf (editorWindow), std::make_pair (width, height));
+    EXPECT_EQ (requests.sizes.back(), panelSize);
+    EXPECT_EQ (host.sizeOf (editorWindow), panelSize);
 
     // A host that resizes its window passes the size on; the editor follows.
-    uiResize->ui_resize (handle, 1500, 500);
-    idle (idleInterface, handle);
-    EXPECT_EQ (host.sizeOf (editorWindow), std::make_pair (1500, 500));
+    const auto largerSize = std::make_pair (1500, 500);
+    uiResize->ui_resize (handle, largerSize.first, largerSize.second);
+    idleUntil (idleInterface, handle, [&] { return host.sizeOf (editorWindow) == largerSize; });
+    EXPECT_EQ (host.sizeOf (editorWindow), largerSize);
 
     descriptor->cleanup (handle);
     lilv_free (binaryPath);
