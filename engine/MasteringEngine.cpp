@@ -16,6 +16,7 @@ void MasteringEngine::prepare (double sampleRate, int maxBlockSize, int numChann
         chain.release(); // no usable rate: stay unprepared and leave the audio alone
 
     limiter.prepare (sampleRate, numChannels, maxChunk);
+    firstPieceSincePrepare = true;
 }
 
 void MasteringEngine::release() noexcept
@@ -46,7 +47,16 @@ float MasteringEngine::processPiece (juce::AudioBuffer<float>& piece, const Cont
     if (! chain.isPrepared())
         return 0.0f;
 
-    chain.setTargets (controls.chain);
+    // Values that arrive between preparation and the first audio are where the
+    // audio starts, as if they had come before preparation. The LV2 wrapper
+    // prepares when the plug-in is instantiated, so a host restores a session
+    // after that; without this the first 25 ms would glide in from the defaults.
+    if (firstPieceSincePrepare)
+        chain.jumpTo (controls.chain);
+    else
+        chain.setTargets (controls.chain);
+
+    firstPieceSincePrepare = false;
     limiter.control (controls);
     chain.process (piece);
     return limiter.process (piece);

@@ -50,5 +50,6 @@ private:
     SignalChain chain;
     LimiterStage limiter;
     int maxChunk = 1;
+    bool firstPieceSincePrepare = false;
 };
 } // namespace velvet

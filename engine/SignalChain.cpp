@@ -56,6 +56,12 @@ int SignalChain::latencySamples() const noexcept
     return oversampler != nullptr ? juce::roundToInt (oversampler->getLatencyInSamples()) : 0;
 }
 
+void SignalChain::jumpTo (const Controls::Chain& targets) noexcept
+{
+    for (size_t slot = 0; slot < smoothers.size(); ++slot)
+        smoothers[slot].setCurrentAndTargetValue (targets[slot]);
+}
+
 void SignalChain::setTargets (const Controls::Chain& targets) noexcept
 {
     for (size_t slot = 0; slot < smoothers.size(); ++slot)

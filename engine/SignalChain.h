@@ -33,6 +33,9 @@ public:
         smoothers at the given values without a ramp. Allocates. */
     void prepare (double sampleRate, int maxBlockSize, int numChannels, const Controls::Chain& targets);
 
+    /** Audio thread: moves every control to the given values at once, without a ramp. */
+    void jumpTo (const Controls::Chain& targets) noexcept;
+
     /** Drops the oversampler; the chain then leaves audio alone until the next prepare. */
     void release() noexcept;
 

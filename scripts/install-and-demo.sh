@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the built VST3 bundle into ~/.vst3, where DAWs look for it, and
-# masters the built-in demo programme through the installed copy.
+# Installs the built VST3 bundle into ~/.vst3 and the LV2 bundle into ~/.lv2,
+# where Linux hosts look for them, and masters the built-in demo programme
+# through the installed VST3.
 #
 # Usage: scripts/install-and-demo.sh [BUILD_DIR] [DEMO_DIR]
 #   BUILD_DIR  the CMake build folder (default: build, beside this script's folder)
@@ -12,29 +13,38 @@ build="$(cd "${1:-$root/build}" && pwd)"
 demo_dir="${2:-$PWD/demo-output}"
 name="Velmor Astrane Zarel Master"
 bundle="$build/plugin/VelvetPress_artefacts/Release/VST3/$name.vst3"
+lv2_bundle="$build/plugin/VelvetPress_artefacts/Release/LV2/$name.lv2"
 renderer="$build/tools/render/velvet-render"
 
-if [[ ! -d "$bundle" ]]; then
-  echo "install-and-demo: no bundle at $bundle; build it first (cmake --build $build)" >&2
-  exit 1
-fi
+for b in "$bundle" "$lv2_bundle"; do
+  if [[ ! -d "$b" ]]; then
+    echo "install-and-demo: no bundle at $b; build it first (cmake --build $build)" >&2
+    exit 1
+  fi
+done
 if [[ ! -x "$renderer" ]]; then
   echo "install-and-demo: no renderer at $renderer; build it first (cmake --build $build)" >&2
   exit 1
 fi
 
-vst3_dir="$HOME/.vst3"
-installed="$vst3_dir/$name.vst3"
-mkdir -p "$vst3_dir"
-
-# Copy beside the old bundle first and swap it in, so that a failed copy
-# leaves the previous installation working.
-staging="$(mktemp -d "$vst3_dir/.install.XXXXXX")"
-trap 'rm -rf "$staging"' EXIT
-cp -R "$bundle" "$staging/"
-rm -rf "$installed"
-mv "$staging/$name.vst3" "$installed"
-echo "Installed the plug-in: $installed"
+# install_bundle BUNDLE DIR: copies BUNDLE beside the old one in DIR first and
+# swaps it in, so that a failed copy leaves the previous installation working.
+staging_dirs=()
+trap 'rm -rf "${staging_dirs[@]}"' EXIT
+install_bundle() {
+  local dir="$2" base
+  base="$(basename "$1")"
+  mkdir -p "$dir"
+  local staging
+  staging="$(mktemp -d "$dir/.install.XXXXXX")"
+  staging_dirs+=("$staging")
+  cp -R "$1" "$staging/"
+  rm -rf "${dir:?}/$base"
+  mv "$staging/$base" "$dir/$base"
+  echo "Installed the plug-in: $dir/$base"
+}
+install_bundle "$bundle" "$HOME/.vst3"
+install_bundle "$lv2_bundle" "$HOME/.lv2"
 echo
 
 mkdir -p "$demo_dir"

@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
   libasound2-dev
   xvfb xauth
+  lilv-utils liblilv-dev
   python3 python3-numpy python3-pil
 )
 

@@ -113,6 +113,45 @@ TEST (BlockDriver, LongBlocksAreCutIntoPreparedChunks)
     EXPECT_GT (whole->getGainReduction().load(), 0.0f);
 }
 
+TEST (BlockDriver, ValuesSetBeforeTheFirstBlockStartWithoutARamp)
+{
+    // A host may set values (or restore a session) after preparing and before
+    // the first block, as the LV2 wrapper does: the audio must start at those
+    // values, exactly as if they had been set before the preparation.
+    auto setBefore = std::make_unique<VelvetPress>();
+    auto setAfter = std::make_unique<VelvetPress>();
+    const auto applySettings = [] (VelvetPress& p)
+    {
+        setPlain (p, ids::in, 12.0f);
+        setPlain (p, ids::heat, 0.7f);
+        setPlain (p, ids::limiterEnabled, 1.0f);
+    };
+    applySettings (*setBefore);
+    setBefore->prepareToPlay (48000.0, 256);
+    setAfter->prepareToPlay (48000.0, 256);
+    applySettings (*setAfter);
+    EXPECT_TRUE (bitIdentical (runMusic (*setBefore, 2, 2048, 256, 48000.0, 0.5f),
+                               runMusic (*setAfter, 2, 2048, 256, 48000.0, 0.5f)));
+
+    // Once audio runs, a change glides: 256 samples into a 25 ms ramp towards
+    // +12 dB, the level has risen by about 2.6 dB, not 12.
+    auto changed = preparedProcessor (48000.0, 256);
+    auto unchanged = preparedProcessor (48000.0, 256);
+    float peaks[2] {};
+    for (auto* p : { changed.get(), unchanged.get() })
+    {
+        auto first = musicBuffer (2, 256, 48000.0, 0.25f);
+        process (*p, first);
+        if (p == changed.get())
+            setPlain (*p, ids::in, 12.0f);
+        auto second = musicBuffer (2, 256, 48000.0, 0.25f, 256);
+        process (*p, second);
+        peaks[p == changed.get() ? 0 : 1] = peakOf (second);
+    }
+    EXPECT_GT (peaks[0] / peaks[1], 1.1f);
+    EXPECT_LT (peaks[0] / peaks[1], 1.6f);
+}
+
 TEST (BlockDriver, PassesAudioThroughWhenNotPrepared)
 {
     VelvetPress fresh;
