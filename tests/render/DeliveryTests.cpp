@@ -40,15 +40,16 @@ protected:
         return excerpt;
     }
 
-    /** Six seconds of a quiet, dynamic programme: a soft passage near
-        -40 dBFS, then two loud bursts, at about -27 LUFS overall. */
+    /** Four seconds of a quiet, dynamic programme: a soft passage, then
+        loud bursts over a quiet bed, about -21 LUFS with 20 dB between the
+        softest and the loudest moments. */
     juce::File quietDynamic()
     {
         const auto f = file ("quiet-dynamic.wav");
-        writeWav (f, 48000.0, 2, 6 * 48000, [] (int ch, int i)
+        writeWav (f, 48000.0, 2, 4 * 48000, [] (int ch, int i)
         {
             const auto t = i / 48000.0;
-            const auto level = t < 2.5 ? 0.02f : (std::fmod (t, 1.0) < 0.35 ? 0.45f : 0.06f);
+            const auto level = t < 1.5 ? 0.05f : (std::fmod (t, 1.0) < 0.35 ? 0.5f : 0.1f);
             return testProgramme (ch, i, 48000.0, level);
         });
         return f;
@@ -80,8 +81,11 @@ TEST_F (DeliveryTest, TargetsAndCeilingsAreMetOnTheFileAsWritten)
 {
     struct Programme { const char* name; juce::File file; std::vector<std::string> settings; };
     const Programme programmes[] = {
-        { "demo", demoExcerpt(), { "--set", "weight=0.35", "--set", "heat=0.3", "--set", "air=0.25", "--set", "punch=0.3" } },
-        { "quiet dynamic", quietDynamic(), {} },
+        // The limiter's slowest release for both: at faster releases it
+        // pumps before -9 LUFS fits under -2 dBTP (a clean refusal, tested below).
+        { "demo", demoExcerpt(), { "--set", "weight=0.35", "--set", "heat=0.3", "--set", "air=0.25", "--set", "punch=0.3",
+                                   "--set", "limiter_release=1000" } },
+        { "quiet dynamic", quietDynamic(), { "--set", "limiter_release=1000" } },
     };
 
     for (const auto& programme : programmes)

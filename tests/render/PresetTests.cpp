@@ -70,7 +70,7 @@ TEST_F (PresetTest, TheBankIsListedAndWrittenByTheBuild)
 
     for (const auto& preset : velvet::factoryPresets)
     {
-        EXPECT_NE (run.out.find (std::string ("\n") + preset.name + "  "), std::string::npos) << preset.name;
+        EXPECT_NE (("\n" + run.out).find (std::string ("\n") + preset.name + "  "), std::string::npos) << preset.name;
         EXPECT_TRUE (built.getChildFile (juce::String (preset.name) + ".vstpreset").existsAsFile()) << preset.name;
     }
 
@@ -90,11 +90,14 @@ TEST_F (PresetTest, EveryPresetLoadsWithItsTableValuesByNameAndFromItsFile)
             const auto run = runRenderer ({ "--preset", source.toStdString(), "--save-state", path (file ("preset.state")) }, directory);
             ASSERT_EQ (run.exitCode, 0) << run.err;
 
+            // Exact to the parameters' own arithmetic: a host-set value is
+            // start + n x step in float, which leaves a few millionths (0 dB
+            // of gain is stored as 0.0000019 even in a fresh instance).
             const auto stored = storedValues (file ("preset.state"));
             for (const auto& [id, expected] : tableValues (preset))
             {
                 ASSERT_EQ (stored.count (id), 1u) << id;
-                EXPECT_EQ ((float) stored.at (id), (float) expected) << source << ": " << id;
+                EXPECT_NEAR (stored.at (id), expected, 1.0e-5) << source << ": " << id;
             }
         }
 

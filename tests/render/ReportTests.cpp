@@ -79,7 +79,7 @@ TEST_F (ReportTest, CurvesSitWhereTheWrittenFileMeasures)
     });
 
     const auto run = runRenderer ({ path (input), "-o", path (file ("song-master.wav")), "--json",
-                                    "--target-lufs", "-16", "--report", path (file ("song.png")) }, directory);
+                                    "--target-lufs", "-11", "--report", path (file ("song.png")) }, directory);
     ASSERT_EQ (run.exitCode, 0) << run.err;
 
     const auto image = juce::ImageFileFormat::loadFrom (file ("song.png"));
@@ -105,7 +105,7 @@ TEST_F (ReportTest, CurvesSitWhereTheWrittenFileMeasures)
     }
 
     // The target line, dashed: look along a stretch of the row it belongs on.
-    const auto targetRow = (int) layout::yOfLoudness (-16.0);
+    const auto targetRow = (int) layout::yOfLoudness (-11.0);
     int dashes = 0;
     for (int x = layout::loudness.getX(); x < layout::loudness.getRight(); ++x)
         for (int y = targetRow - 2; y <= targetRow + 2; ++y)

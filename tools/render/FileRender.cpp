@@ -199,10 +199,11 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
 
     if (! found.met && ! context.delivery.bestEffort)
         throw RenderError (job.input.getFullPathName().toStdString() + ": " + gainText (goal.targetLufs)
-                           + " LUFS is out of reach: at the deepest limiter threshold (-30 dB)"
-                           + (goal.ceilingDbtp ? " and under the " + gainText (*goal.ceilingDbtp) + " dBTP ceiling" : std::string())
-                           + " the master reaches " + gainText (goal.targetLufs - found.shortfallLu)
-                           + " LUFS (--best-effort writes that); nothing written");
+                           + " LUFS is out of reach: the loudest master the limiter gives"
+                           + (goal.ceilingDbtp ? " under the " + gainText (*goal.ceilingDbtp) + " dBTP ceiling" : std::string())
+                           + " is " + gainText (goal.targetLufs - found.shortfallLu) + " LUFS (threshold "
+                           + thresholdText (found.chosen.thresholdHundredths).toStdString()
+                           + " dB); --best-effort writes it; nothing written");
 
     // The search ends on its chosen trial except when a best effort falls
     // back on an earlier one; then it is rendered again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace velvet::render
 {
@@ -34,88 +35,105 @@ double deliveryTrimDb (const Trial& trial, const DeliveryGoal& goal)
 
 SearchResult searchThreshold (const DeliveryGoal& goal, const std::function<Trial (int)>& measure)
 {
+    struct Point { Trial trial; double excess; };
     SearchResult result;
-    std::optional<std::pair<Trial, double>> quiet, loud;   // nearest trials on each side, with their excess
-    std::optional<std::pair<Trial, double>> previousQuiet;
-    int lastSide = 0, next = shallowest;
+    std::vector<Point> points;
 
-    for (;;)
+    const auto evaluate = [&] (int threshold)
     {
-        const auto trial = measure (next);
-        const auto excess = excessLu (trial, goal);
+        const auto trial = measure (threshold);
         ++result.renders;
+        points.push_back ({ trial, excessLu (trial, goal) });
+        return points.back();
+    };
 
-        if (excess >= acceptBelow && excess <= acceptAbove)
+    const auto finish = [&] (const Point& p, bool met)
+    {
+        result.chosen = p.trial;
+        result.met = met;
+        result.shortfallLu = met ? 0.0 : -p.excess;
+        return result;
+    };
+
+    const auto closest = [&]
+    {
+        return *std::max_element (points.begin(), points.end(), [] (auto& a, auto& b) { return a.excess < b.excess; });
+    };
+
+    // 1. Down from 0 dB by secants (1 LU per dB where the last two trials
+    //    give no rising slope), 0.5 to 10 dB a step, until a trial is loud
+    //    enough or -30 dB is still too quiet. The loudness does not always
+    //    rise with every step: the limiter pumps more at deep thresholds and
+    //    the true peak over its ceiling grows, so a step may come out quieter
+    //    than the one before; the descent goes on regardless.
+    auto last = evaluate (shallowest);
+
+    if (last.excess >= acceptBelow)
+        return finish (last, true);   // within the window, or loud enough for the trim alone
+
+    while (last.excess < acceptBelow && last.trial.thresholdHundredths > deepest && result.renders < maxRenders)
+    {
+        double slope = -0.01; // LU per hundredth: deeper is louder
+        if (points.size() >= 2)
         {
-            result.chosen = trial;
-            result.met = true;
-            return result;
+            const auto& before = points[points.size() - 2];
+            const auto dt = last.trial.thresholdHundredths - before.trial.thresholdHundredths;
+            if (dt != 0 && (last.excess - before.excess) / dt < -0.001)
+                slope = (last.excess - before.excess) / dt;
         }
 
+        const auto step = std::clamp ((aim - last.excess) / -slope, 50.0, 1000.0);
+        last = evaluate (clampThreshold (last.trial.thresholdHundredths - step));
+    }
+
+    if (last.excess < acceptBelow)
+        return finish (closest(), false);
+
+    if (last.excess <= acceptAbove)
+        return finish (last, true);
+
+    // 2. Bracketed between a loud trial and the nearest shallower quiet one:
+    //    regula falsi, Illinois variant, keeping one end on each side.
+    auto loud = last;
+    auto quiet = points.front();
+    for (const auto& p : points)
+        if (p.excess < acceptBelow && p.trial.thresholdHundredths > loud.trial.thresholdHundredths
+            && p.trial.thresholdHundredths < quiet.trial.thresholdHundredths)
+            quiet = p;
+
+    double loudWeight = loud.excess - aim, quietWeight = quiet.excess - aim;
+    int lastSide = 0;
+
+    while (quiet.trial.thresholdHundredths - loud.trial.thresholdHundredths > 1 && result.renders < maxRenders)
+    {
+        const auto tq = quiet.trial.thresholdHundredths, tl = loud.trial.thresholdHundredths;
+        const auto guess = (double) tq + (double) (tl - tq) * quietWeight / (quietWeight - loudWeight);
+        const auto p = evaluate (std::clamp ((int) std::lround (guess), tl + 1, tq - 1));
+
+        if (p.excess >= acceptBelow && p.excess <= acceptAbove)
+            return finish (p, true);
+
         // Illinois: when the same end moves twice, halve the other end's
-        // weight so the next guess leaves it.
-        const int side = excess < acceptBelow ? -1 : 1;
+        // weight so that the next guess leaves it.
+        const int side = p.excess < acceptBelow ? -1 : 1;
 
         if (side < 0)
         {
-            previousQuiet = quiet;
-            quiet = std::make_pair (trial, excess);
-            if (lastSide < 0 && loud) loud->second *= 0.5;
+            quiet = p;
+            quietWeight = p.excess - aim;
+            if (lastSide < 0) loudWeight *= 0.5;
         }
         else
         {
-            loud = std::make_pair (trial, excess);
-            if (lastSide > 0 && quiet) quiet->second *= 0.5;
+            loud = p;
+            loudWeight = p.excess - aim;
+            if (lastSide > 0) quietWeight *= 0.5;
         }
 
         lastSide = side;
-
-        if (loud && (! quiet || loud->first.thresholdHundredths == shallowest))
-        {
-            // Loud enough with the limiter barely working: the trim does the rest.
-            result.chosen = loud->first;
-            result.met = true;
-            return result;
-        }
-
-        if (! loud)
-        {
-            if (quiet->first.thresholdHundredths == deepest || result.renders >= maxRenders)
-            {
-                result.chosen = quiet->first;
-                result.shortfallLu = -quiet->second;
-                return result;
-            }
-
-            // Not bracketed yet: a secant through the last two quiet trials,
-            // or a 1 LU per dB step from the first; always at least 0.5 dB deeper.
-            double slope = -0.01; // LU per hundredth, negative: deeper is louder
-            if (previousQuiet)
-            {
-                const auto dt = quiet->first.thresholdHundredths - previousQuiet->first.thresholdHundredths;
-                const auto df = quiet->second - previousQuiet->second;
-                if (dt != 0 && df / dt < -0.001)
-                    slope = df / dt;
-            }
-
-            const auto step = std::max (50.0, (aim - quiet->second) / -slope);
-            next = clampThreshold (quiet->first.thresholdHundredths - step);
-            continue;
-        }
-
-        const auto tq = quiet->first.thresholdHundredths, tl = loud->first.thresholdHundredths;
-
-        if (tq - tl <= 1 || result.renders >= maxRenders)
-        {
-            // Adjacent steps straddle the window: the louder one, trimmed to the target.
-            result.chosen = loud->first;
-            result.met = true;
-            return result;
-        }
-
-        const auto fq = quiet->second - aim, fl = loud->second - aim;
-        const auto guess = (double) tq + (double) (tl - tq) * fq / (fq - fl);
-        next = std::clamp ((int) std::lround (guess), tl + 1, tq - 1);
     }
+
+    // Adjacent steps straddle the window: the louder one, trimmed to the target.
+    return finish (loud, true);
 }
 } // namespace velvet::render

@@ -48,14 +48,18 @@ struct SearchResult
 /** Finds the limiter threshold that reaches the goal, by renders that
     `measure` makes and measures (it is called once per trial).
 
-    The loudness after the ceiling trim rises as the threshold goes down
-    (its make-up equals the threshold's depth and the limiter holds the
-    peaks). The search starts at 0 dB; if that is loud enough the trim alone
-    brings the file down to the target. Otherwise it steps down by secants
-    until the target is bracketed, then closes in by regula falsi (the
+    The loudness after the ceiling trim mostly rises as the threshold goes
+    down (its make-up equals the threshold's depth and the limiter holds the
+    peaks), but not everywhere: the true peak over the limiter's ceiling
+    grows, and with a fast release the limiter pumps at deep thresholds, so
+    the master can get quieter again. The search starts at 0 dB; if that is
+    loud enough the trim alone brings the file down to the target. Otherwise
+    it steps down by secants until a trial is loud enough, then closes in
+    between it and the nearest shallower trial by regula falsi (the
     Illinois variant, which keeps a stale end from stalling it). A trial is
     accepted from 0.05 LU below the target to 0.2 LU above it; the trim then
-    takes an accepted trial that is too loud to the target exactly. Ends
-    unmet when the deepest threshold, -30 dB, is still too quiet. */
+    takes an accepted trial that is too loud to the target exactly. When
+    -30 dB is reached and still too quiet the goal is out of reach, and the
+    result carries the loudest trial. */
 SearchResult searchThreshold (const DeliveryGoal& goal, const std::function<Trial (int thresholdHundredths)>& measure);
 } // namespace velvet::render

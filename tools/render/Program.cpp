@@ -62,7 +62,7 @@ namespace
         const auto directory = demoDirectory (options);
         const auto programme = synthesiseDemoProgramme (demoSampleRate);
 
-        RenderJob job { directory.getChildFile ("demo-original.wav"), directory.getChildFile ("demo-mastered.wav") };
+        RenderJob job { directory.getChildFile ("demo-original.wav"), directory.getChildFile ("demo-mastered.wav"), {} };
         OutputFile original (job.input, demoSampleRate, programme.getNumChannels(), options.bits, options.dither);
         original.write (programme, 0, programme.getNumSamples());
         original.commit();

@@ -111,7 +111,7 @@ namespace
                                         + number (ceilingDb, 1) + (r.ceilingDbtp ? " dBTP" : " dBFS"));
         const auto area = layout::waveform.toFloat();
         drawEnvelope (g, r.outputTimeline, duration, layout::output.withAlpha (0.85f), true);
-        drawEnvelope (g, r.inputTimeline, duration, layout::input.withAlpha (0.55f), true);
+        drawEnvelope (g, r.inputTimeline, duration, layout::input, false);
 
         // The ceiling as a level line on both sides.
         const auto level = (float) juce::Decibels::decibelsToGain (ceilingDb);
@@ -185,7 +185,7 @@ namespace
             g.setColour (grid);
             g.drawHorizontalLine ((int) yOf (db), area.getX(), area.getRight());
             g.setColour (dim);
-            g.drawText ("-" + juce::String (db, 0), 20, (int) yOf (db) - 9, 52, 18, juce::Justification::centredRight);
+            g.drawText (db > 0.0f ? "-" + juce::String (db, 0) : juce::String ("0"), 20, (int) yOf (db) - 9, 52, 18, juce::Justification::centredRight);
         }
 
         if (! r.gainReductionDb.empty())
