@@ -128,11 +128,12 @@ int runProgram (const RenderOptions& options, const std::atomic<bool>& cancelled
         }
 
         if (options.demo && ! options.json)
-            std::printf ("Demo programme: %s\nMastered with: %s\n\n",
+            std::printf ("Demo programme: %s\nMastered with: %s%s\n\n",
                          toRender.front().input.getFullPathName().toRawUTF8(),
                          (options.presetFile.isNotEmpty() || options.stateFile.isNotEmpty()
                               ? juce::String ("your preset or state")
-                              : demoSettings().joinIntoString (" ")).toRawUTF8());
+                              : demoSettings().joinIntoString (" ")).toRawUTF8(),
+                         options.targetLufs ? ", the threshold searched for the target" : "");
 
         ProgressBar progress;
         const DeliveryOptions delivery { options.targetLufs, options.ceilingDbtp, options.bestEffort, options.dither };
