@@ -11,6 +11,7 @@ namespace
     constexpr int deepest = -3000, shallowest = 0;
     constexpr double acceptBelow = -0.05, acceptAbove = 0.2, aim = 0.075;
     constexpr int maxRenders = 16;
+    constexpr int closeEnough = 5;   // hundredths of a dB between the bracket's ends
 
     double excessLu (const Trial& t, const DeliveryGoal& goal)
     {
@@ -93,7 +94,7 @@ SearchResult searchThreshold (const DeliveryGoal& goal, const std::function<Tria
         return finish (last, true);
 
     // 2. Bracketed between a loud trial and the nearest shallower quiet one:
-    //    regula falsi, Illinois variant, keeping one end on each side.
+    //    regula falsi, with a bisection whenever one end stays put.
     auto loud = last;
     auto quiet = points.front();
     for (const auto& p : points)
@@ -101,39 +102,29 @@ SearchResult searchThreshold (const DeliveryGoal& goal, const std::function<Tria
             && p.trial.thresholdHundredths < quiet.trial.thresholdHundredths)
             quiet = p;
 
-    double loudWeight = loud.excess - aim, quietWeight = quiet.excess - aim;
     int lastSide = 0;
+    bool stalled = false;
 
-    while (quiet.trial.thresholdHundredths - loud.trial.thresholdHundredths > 1 && result.renders < maxRenders)
+    while (quiet.trial.thresholdHundredths - loud.trial.thresholdHundredths > closeEnough && result.renders < maxRenders)
     {
         const auto tq = quiet.trial.thresholdHundredths, tl = loud.trial.thresholdHundredths;
-        const auto guess = (double) tq + (double) (tl - tq) * quietWeight / (quietWeight - loudWeight);
+        const auto fq = quiet.excess - aim, fl = loud.excess - aim;
+        const auto guess = stalled ? 0.5 * (tq + tl) : (double) tq + (double) (tl - tq) * fq / (fq - fl);
         const auto p = evaluate (std::clamp ((int) std::lround (guess), tl + 1, tq - 1));
 
         if (p.excess >= acceptBelow && p.excess <= acceptAbove)
             return finish (p, true);
 
-        // Illinois: when the same end moves twice, halve the other end's
-        // weight so that the next guess leaves it.
+        // When the same end moves twice the curve is lopsided (or jumps)
+        // inside the bracket, and the next guess halves it instead.
         const int side = p.excess < acceptBelow ? -1 : 1;
-
-        if (side < 0)
-        {
-            quiet = p;
-            quietWeight = p.excess - aim;
-            if (lastSide < 0) loudWeight *= 0.5;
-        }
-        else
-        {
-            loud = p;
-            loudWeight = p.excess - aim;
-            if (lastSide > 0) quietWeight *= 0.5;
-        }
-
+        (side < 0 ? quiet : loud) = p;
+        stalled = side == lastSide && ! stalled;
         lastSide = side;
     }
 
-    // Adjacent steps straddle the window: the louder one, trimmed to the target.
+    // Thresholds within 0.05 dB straddle the window (the loudness jumps
+    // there): the louder one, trimmed to the target.
     return finish (loud, true);
 }
 } // namespace velvet::render

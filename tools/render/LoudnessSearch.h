@@ -55,8 +55,9 @@ struct SearchResult
     the master can get quieter again. The search starts at 0 dB; if that is
     loud enough the trim alone brings the file down to the target. Otherwise
     it steps down by secants until a trial is loud enough, then closes in
-    between it and the nearest shallower trial by regula falsi (the
-    Illinois variant, which keeps a stale end from stalling it). A trial is
+    between it and the nearest shallower trial by regula falsi, bisecting
+    whenever one end stays put for two steps (a lopsided curve, or a jump in
+    the loudness, would otherwise stall it). A trial is
     accepted from 0.05 LU below the target to 0.2 LU above it; the trim then
     takes an accepted trial that is too loud to the target exactly. When
     -30 dB is reached and still too quiet the goal is out of reach, and the
