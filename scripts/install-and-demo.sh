@@ -5,7 +5,8 @@
 #
 # Usage: scripts/install-and-demo.sh [BUILD_DIR] [DEMO_DIR]
 #   BUILD_DIR  the CMake build folder (default: build, beside this script's folder)
-#   DEMO_DIR   where demo-original.wav and demo-mastered.wav go (default: ./demo-output)
+#   DEMO_DIR   where demo-original.wav, demo-mastered.wav and its report picture
+#              demo-mastered.png go (default: ./demo-output)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -45,12 +46,20 @@ install_bundle() {
 }
 install_bundle "$bundle" "$HOME/.vst3"
 install_bundle "$lv2_bundle" "$HOME/.lv2"
+
+# The factory presets, where VST3 hosts list a vendor's presets.
+presets_dir="$HOME/.vst3/presets/Velmor/$name"
+mkdir -p "$presets_dir"
+cp "$build"/presets/*.vstpreset "$presets_dir/"
+echo "Installed $(ls "$build"/presets/*.vstpreset | wc -l) factory presets: $presets_dir"
 echo
 
 mkdir -p "$demo_dir"
 demo_dir="$(cd "$demo_dir" && pwd)"
 echo "Mastering the demo programme into $demo_dir"
 echo
-# No --plugin: the renderer loads the copy in ~/.vst3, as a DAW would.
-"$renderer" -o "$demo_dir"
+# No --plugin: the renderer loads the copy in ~/.vst3, as a DAW would. The
+# master is delivered for streaming: -14 LUFS, true peak at most -1 dBTP.
+"$renderer" -o "$demo_dir" --target-lufs -14 --ceiling -1 --report "$demo_dir/demo-mastered.png"
 echo "Listen: $demo_dir/demo-original.wav and $demo_dir/demo-mastered.wav"
+echo "Report: $demo_dir/demo-mastered.png"

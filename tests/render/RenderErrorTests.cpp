@@ -96,6 +96,14 @@ TEST_F (RenderErrorTest, EachFailureIsOneLineANonZeroExitAndNoOutput)
         { "unknown output type",  { "@/good.wav", "-o", "@/out.mp3" },                       "unsupported output type '.mp3'" },
         { "unknown option",       { "@/good.wav", "--loud" },                                "unknown option '--loud'" },
         { "bad block size",       { "@/good.wav", "-o", "@/out.wav", "--block", "0" },       "--block expects a whole number from 1 to 65536" },
+        { "target not a number",  { "@/good.wav", "-o", "@/out.wav", "--target-lufs", "loud" }, "--target-lufs expects a number from -60 to 0 LUFS, got 'loud'" },
+        { "target above 0",       { "@/good.wav", "-o", "@/out.wav", "--target-lufs", "3" },    "--target-lufs expects a number from -60 to 0 LUFS" },
+        { "ceiling above 0",      { "@/good.wav", "-o", "@/out.wav", "--ceiling", "0.5" },      "--ceiling expects a number from -20 to 0 dBTP, got '0.5'" },
+        { "best effort alone",    { "@/good.wav", "-o", "@/out.wav", "--best-effort" },         "--best-effort needs --target-lufs" },
+        { "report not a PNG",     { "@/good.wav", "-o", "@/out.wav", "--report", "@/r.jpg" },   "--report expects a .png file" },
+        { "report folder absent", { "@/good.wav", "-o", "@/out.wav", "--report", "@/no/r.png" }, "the folder does not exist" },
+        { "no such preset",       { "@/good.wav", "-o", "@/out.wav", "--preset", "Loudest Ever" }, "Loudest Ever: no such preset file or factory preset" },
+        { "dither takes no value",{ "@/good.wav", "-o", "@/out.wav", "--no-dither=yes" },       "--no-dither takes no value" },
     };
 
     const auto before = fileNames (directory);

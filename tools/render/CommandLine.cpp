@@ -1,6 +1,10 @@
 #include "CommandLine.h"
 #include "RenderError.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 namespace velvet::render
 {
 namespace
@@ -18,6 +22,24 @@ namespace
                                + " to " + juce::String (high) + ", got '" + text + "'").toStdString());
 
         return trimmed.getIntValue();
+    }
+
+    double parseDecimal (const juce::String& option, const juce::String& text, double low, double high, const char* unit)
+    {
+        auto trimmed = text.trim();
+
+        if (trimmed.endsWithIgnoreCase (unit))
+            trimmed = trimmed.dropLastCharacters ((int) std::strlen (unit)).trim();
+
+        const auto utf8 = trimmed.toStdString();
+        char* end = nullptr;
+        const auto value = std::strtod (utf8.c_str(), &end);
+
+        if (utf8.empty() || end == nullptr || *end != '\0' || ! std::isfinite (value) || value < low || value > high)
+            throw UsageError ((option + " expects a number from " + juce::String (low, 0) + " to " + juce::String (high, 0)
+                               + " " + unit + ", got '" + text + "'").toStdString());
+
+        return value;
     }
 
     /** Walks the arguments, handing out option values in either the
@@ -130,8 +152,20 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
         else if (name.startsWith ("-j") && name.length() > 2 && ! name.startsWith ("--"))
             options.jobs = parseInteger ("-j", name.substring (2), 1, maxJobs);
         else if (name == "--json")                      { arg.expectNoValue(); options.json = true; }
+        else if (name == "--target-lufs")               options.targetLufs = parseDecimal (name, arg.value(), -60.0, 0.0, "LUFS");
+        else if (name == "--ceiling")                   options.ceilingDbtp = parseDecimal (name, arg.value(), -20.0, 0.0, "dBTP");
+        else if (name == "--best-effort")               { arg.expectNoValue(); options.bestEffort = true; }
+        else if (name == "--no-dither")                 { arg.expectNoValue(); options.dither = false; }
+        else if (name == "--report")
+        {
+            options.reportFile = arg.value();
+
+            if (! options.reportFile.endsWithIgnoreCase (".png") || options.reportFile.endsWithChar ('/'))
+                throw UsageError ("--report expects a .png file, got '" + options.reportFile.toStdString() + "'");
+        }
         else if (name == "--demo")                      { arg.expectNoValue(); options.demo = true; }
         else if (name == "--list-parameters")           { arg.expectNoValue(); options.listParameters = true; }
+        else if (name == "--list-presets")              { arg.expectNoValue(); options.listPresets = true; }
         else if (name == "-h" || name == "--help")      { arg.expectNoValue(); options.help = true; }
         else
             throw UsageError ("unknown option '" + name.toStdString() + "' (see --help)");
@@ -144,6 +178,13 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
 
         options.bits = 32;
     }
+
+    if (options.bestEffort && ! options.targetLufs)
+        throw UsageError ("--best-effort needs --target-lufs");
+
+    // A delivery to a loudness target gets the usual streaming ceiling unless told otherwise.
+    if (options.targetLufs && ! options.ceilingDbtp)
+        options.ceilingDbtp = -1.0;
 
     if (options.demo && ! options.inputs.isEmpty())
         throw UsageError ("--demo renders the built-in programme and takes no input files");
@@ -173,11 +214,22 @@ Options:
   --set ID=VALUE         set a parameter in its own units, e.g. --set in=3dB,
                          --set weight=0.35, --set limiter_enabled=on
                          (repeatable; see --list-parameters)
-  --preset FILE          load a .vstpreset before --state and --set
+  --preset NAME|FILE     load a factory preset (see --list-presets; any case)
+                         or a .vstpreset file, before --state and --set
   --state FILE           load a state saved with --save-state, before --set
   --save-preset FILE     save the settings as a .vstpreset
   --save-state FILE      save the settings as the plug-in's own state blob
+  --target-lufs L        master to integrated loudness L (EBU R 128), -60..0:
+                         switches the limiter on and searches its threshold
+  --ceiling C            true-peak ceiling in dBTP, -20..0 (default: none;
+                         -1 with --target-lufs): one constant trim after the
+                         plug-in keeps the written file at or below it
+  --best-effort          with --target-lufs: write the closest master when
+                         the target is out of reach (default: write nothing)
+  --report PATH.png      draw a report picture of the master (with several
+                         outputs: one beside each, named after it)
   --bits 16|24|32        output bit depth (default 24; 32 is float)
+  --no-dither            round 16- and 24-bit files without TPDF dither
   --float                32-bit float output (WAV only)
   --format wav|aiff|flac type of the outputs the tool names (default wav)
   --block N              host block size, 1..65536 (default 512)
@@ -185,6 +237,7 @@ Options:
   --json                 print each summary as one JSON line
   --demo                 render the demo programme
   --list-parameters      list parameter ids, ranges and defaults
+  --list-presets         list the factory presets
   -h, --help             show this text
 )";
 }

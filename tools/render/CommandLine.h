@@ -3,6 +3,7 @@
 #include "ParameterSettings.h"
 
 #include <juce_core/juce_core.h>
+#include <optional>
 #include <vector>
 
 namespace velvet::render
@@ -16,14 +17,20 @@ struct RenderOptions
     juce::File plugin;                        ///< the VST3 bundle to host
     std::vector<ParameterSetting> settings;   ///< --set, in the order given
     juce::String stateFile, saveStateFile;    ///< --state, --save-state
-    juce::String presetFile, savePresetFile;  ///< --preset, --save-preset
+    juce::String presetFile, savePresetFile;  ///< --preset (a file or a factory preset's name), --save-preset
     int bits = 24;                            ///< output bit depth; 32 means float
     juce::String format;                      ///< --format for outputs the tool names itself
     int blockSize = 512;                      ///< host block size
     int jobs = 1;                             ///< files rendered at once
     bool json = false;                        ///< summaries as JSON lines
+    std::optional<double> targetLufs;         ///< --target-lufs
+    std::optional<double> ceilingDbtp;        ///< --ceiling, or -1 with a target
+    bool bestEffort = false;                  ///< write the closest result when the target is out of reach
+    bool dither = true;                       ///< TPDF dither for integer files (--no-dither)
+    juce::String reportFile;                  ///< --report PATH.png
     bool demo = false;                        ///< render the built-in demo programme
     bool listParameters = false;
+    bool listPresets = false;
     bool help = false;
 };
 

@@ -3,17 +3,45 @@
 #include "InputFile.h"
 #include "MessageThread.h"
 #include "OutputFile.h"
+#include "PluginPass.h"
 #include "PluginState.h"
 #include "RenderError.h"
+#include "ReportPicture.h"
 
 #include "plugin/ParameterTable.h"
 
+#include <cmath>
 #include <thread>
 
 namespace velvet::render
 {
+namespace
+{
+    ParameterSetting setting (const char* id, const juce::String& value)
+    {
+        return parseParameterSetting (juce::String (id) + "=" + value);
+    }
+
+    juce::String thresholdText (int hundredths)
+    {
+        return juce::String ((double) hundredths / 100.0, 2);
+    }
+
+    /** The loudness and true peak of a render, as the search weighs it. */
+    Trial measureTrial (int hundredths, const juce::AudioBuffer<float>& audio, double sampleRate)
+    {
+        const auto figures = measureAudio (audio, sampleRate);
+        return { hundredths, figures.loudnessLufs, figures.truePeakDb };
+    }
+
+    std::string gainText (double db)
+    {
+        return juce::String (db, 1).toStdString();
+    }
+}
+
 FileRender::FileRender (const RenderJob& j, const RenderContext& c)
-    : job (j), context (c), reader (openInputFile (j.input))
+    : job (j), context (c), reader (openInputFile (j.input)), setup (c.setup)
 {
     result.input = job.input;
     result.output = job.output;
@@ -21,25 +49,35 @@ FileRender::FileRender (const RenderJob& j, const RenderContext& c)
     result.channels = (int) reader->numChannels;
     result.frames = reader->lengthInSamples;
     result.bits = context.bits;
+    result.dithered = context.delivery.dither && context.bits != 32;
+    result.targetLufs = context.delivery.targetLufs;
+    result.ceilingDbtp = context.delivery.ceilingDbtp;
 
     // Fail on an impossible output before any plug-in work.
     checkBitDepth (*formatForOutput (job.output), context.bits, job.output);
 
+    if (result.targetLufs)
+    {
+        // The search starts with the limiter on at 0 dB; every other
+        // setting stays as the user gave it.
+        setup.settings.push_back (setting (ids::limiterEnabled, "on"));
+        setup.settings.push_back (setting (ids::limiterThreshold, "0"));
+        expectedRenders = 4;
+    }
+
     onMessageThread ([this]
     {
-        plugin = std::make_unique<HostedPlugin> (context.bundle, context.setup, result.sampleRate,
-                                                 result.channels, context.blockSize);
+        plugin = makeInstance (setup);
 
         const auto state = plugin->stateBlob();
         result.limiterOn = storedValue (state, ids::limiterEnabled, 0.0) >= 0.5;
-        thresholdDb = storedValue (state, ids::limiterThreshold, limiterThresholdSpec.defaultValue);
+        result.thresholdDb = storedValue (state, ids::limiterThreshold, limiterThresholdSpec.defaultValue);
 
         if (result.limiterOn)
         {
-            auto withoutLimiter = context.setup;
-            withoutLimiter.settings.push_back (parseParameterSetting (juce::String (ids::limiterEnabled) + "=off"));
-            unlimited = std::make_unique<HostedPlugin> (context.bundle, withoutLimiter, result.sampleRate,
-                                                        result.channels, context.blockSize);
+            auto withoutLimiter = setup;
+            withoutLimiter.settings.push_back (setting (ids::limiterEnabled, "off"));
+            unlimited = makeInstance (withoutLimiter);
         }
     });
 }
@@ -53,6 +91,14 @@ FileRender::~FileRender()
     catch (...)
     {
     }
+}
+
+std::unique_ptr<HostedPlugin> FileRender::makeInstance (const PluginSetup& s)
+{
+    return onMessageThread ([&]
+    {
+        return std::make_unique<HostedPlugin> (context.bundle, s, result.sampleRate, result.channels, context.blockSize);
+    });
 }
 
 void FileRender::waitForLatency()
@@ -74,97 +120,170 @@ void FileRender::waitForLatency()
     result.latencySamples = latencies.first;
 }
 
-void FileRender::run()
+void FileRender::setProgress (double fraction)
 {
-    const int block = context.blockSize;
-    const auto total = result.frames;
-    const auto latency = (juce::int64) result.latencySamples;
+    const auto whole = (rendersDone + juce::jlimit (0.0, 1.0, fraction)) / (double) juce::jmax (expectedRenders, rendersDone + 1);
+    progressValue.store (0.95 * juce::jmin (1.0, whole), std::memory_order_relaxed);
+}
 
-    OutputFile output (job.output, result.sampleRate, result.channels, context.bits);
-    LoudnessMeter inputMeter (result.channels, result.sampleRate);
-    GainReductionMeter reductionMeter (thresholdDb);
+juce::AudioBuffer<float> FileRender::readInput()
+{
+    if (result.frames > std::numeric_limits<int>::max() - 65536)
+        throw RenderError (job.input.getFullPathName().toStdString() + ": too long to render in one piece");
 
-    juce::AudioBuffer<float> processed (result.channels, block), reference (result.channels, block);
-    juce::int64 readPosition = 0, produced = 0, written = 0;
+    juce::AudioBuffer<float> audio (result.channels, (int) result.frames);
 
-    while (written < total)
+    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+        throw RenderError (job.input.getFullPathName().toStdString() + ": read error (damaged file?)");
+
+    return audio;
+}
+
+juce::AudioBuffer<float> FileRender::renderWith (HostedPlugin& instance, const juce::AudioBuffer<float>& input)
+{
+    auto output = renderThrough (instance, input, result.latencySamples, context.blockSize, context.cancelled,
+                                 [this] (double f) { setProgress (f); }, job.input.getFullPathName());
+    ++rendersDone;
+    return output;
+}
+
+void FileRender::checkTargetPossible() const
+{
+    const auto path = job.input.getFullPathName().toStdString();
+
+    if ((double) result.frames < 0.4 * result.sampleRate)
+        throw RenderError (path + ": shorter than 0.4 s, too short for an integrated loudness; --target-lufs cannot be met");
+
+    if (! std::isfinite (result.inputLevels.loudnessLufs))
+        throw RenderError (path + ": silent (all of it below the -70 LUFS gate); --target-lufs cannot be met");
+}
+
+juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<float>& input)
+{
+    const DeliveryGoal goal { *result.targetLufs, result.ceilingDbtp };
+    juce::AudioBuffer<float> latest;
+    int latestThreshold = 0;
+
+    const auto render = [&] (int hundredths)
     {
-        if (context.cancelled.load())
-            throw RenderError (job.input.getFullPathName().toStdString() + ": interrupted");
-
-        // Past the end of the file the reader supplies zeros: that is the
-        // tail that flushes the plug-in's delay line.
-        if (! reader->read (&processed, 0, block, readPosition, true, true))
-            throw RenderError (job.input.getFullPathName().toStdString() + ": read error (damaged file?)");
-
-        const auto realFrames = (int) juce::jlimit ((juce::int64) 0, (juce::int64) block, total - readPosition);
-        inputMeter.add (processed, 0, realFrames);
-
-        if (unlimited != nullptr)
+        if (hundredths == 0 && rendersDone == 0)
         {
-            reference.makeCopyOf (processed, true);
-            unlimited->process (reference);
+            latest = renderWith (*plugin, input);
         }
-
-        plugin->process (processed);
-
-        // Output sample k belongs to input sample k - latency.
-        const auto first = (int) juce::jlimit ((juce::int64) 0, (juce::int64) block, latency - produced);
-        const auto count = (int) juce::jmin ((juce::int64) (block - first), total - written);
-
-        if (count > 0)
+        else
         {
-            if (unlimited != nullptr)
-                reductionMeter.add (processed, reference, first, count);
+            auto trialSetup = setup;
+            trialSetup.settings.push_back (setting (ids::limiterThreshold, thresholdText (hundredths)));
+            auto instance = makeInstance (trialSetup);
 
-            for (int ch = 0; ch < result.channels; ++ch)
+            // Instances are deleted on the message thread, also when the render fails.
+            try
             {
-                const auto* samples = processed.getReadPointer (ch, first);
-
-                for (int i = 0; i < count; ++i)
-                    result.samplesOverFullScale += std::abs (samples[i]) > 1.0f ? 1 : 0;
+                latest = renderWith (*instance, input);
+            }
+            catch (...)
+            {
+                onMessageThread ([&] { instance.reset(); });
+                throw;
             }
 
-            output.write (processed, first, count);
-            written += count;
+            onMessageThread ([&] { instance.reset(); });
         }
 
-        produced += block;
-        readPosition += block;
-        progressValue.store (total > 0 ? 0.95 * (double) written / (double) total : 0.95, std::memory_order_relaxed);
+        latestThreshold = hundredths;
+        return measureTrial (hundredths, latest, result.sampleRate);
+    };
+
+    const auto found = searchThreshold (goal, render);
+    result.renders = found.renders;
+
+    if (! found.met && ! context.delivery.bestEffort)
+        throw RenderError (job.input.getFullPathName().toStdString() + ": " + gainText (goal.targetLufs)
+                           + " LUFS is out of reach: the loudest master the limiter gives"
+                           + (goal.ceilingDbtp ? " under the " + gainText (*goal.ceilingDbtp) + " dBTP ceiling" : std::string())
+                           + " is " + gainText (goal.targetLufs - found.shortfallLu) + " LUFS (threshold "
+                           + thresholdText (found.chosen.thresholdHundredths).toStdString()
+                           + " dB); --best-effort writes it; nothing written");
+
+    // The search ends on its chosen trial except when a best effort falls
+    // back on an earlier one; then it is rendered again.
+    if (found.chosen.thresholdHundredths != latestThreshold)
+        render (found.chosen.thresholdHundredths);
+
+    result.thresholdDb = found.chosen.thresholdHundredths / 100.0;
+    result.trimDb = deliveryTrimDb (found.chosen, goal);
+    return latest;
+}
+
+void FileRender::measureGainReduction (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& limited)
+{
+    // The reference render with the limiter off; see GainReductionMeter.
+    const auto reference = renderWith (*unlimited, input);
+    const int hop = timelineHopFrames (result.sampleRate);
+    GainReductionMeter whole (result.thresholdDb);
+
+    for (int start = 0; start < limited.getNumSamples(); start += hop)
+    {
+        const int count = juce::jmin (hop, limited.getNumSamples() - start);
+        GainReductionMeter part (result.thresholdDb);
+        part.add (limited, reference, start, count);
+        whole.add (limited, reference, start, count);
+        result.gainReductionDb.push_back ((float) part.maxReductionDb());
     }
 
-    output.commit();
+    result.maxGainReductionDb = whole.maxReductionDb();
+}
 
-    result.inputLevels = inputMeter.figures();
-    result.maxGainReductionDb = unlimited != nullptr ? reductionMeter.maxReductionDb() : 0.0;
+void FileRender::run()
+{
+    const auto input = readInput();
+    result.inputLevels = measureAudio (input, result.sampleRate, &result.inputTimeline);
 
-    // A float file keeps samples beyond full scale; only integer files clip.
-    if (context.bits == 32)
-        result.samplesOverFullScale = 0;
+    if (result.targetLufs)
+        checkTargetPossible();
+
+    if (unlimited != nullptr)
+        ++expectedRenders;
+
+    auto output = result.targetLufs ? searchLoudness (input) : renderWith (*plugin, input);
+
+    if (unlimited != nullptr)
+        measureGainReduction (input, output);
+
+    if (! result.targetLufs && result.ceilingDbtp)
+        result.trimDb = ceilingTrimDb (measureTrial (0, output, result.sampleRate), result.ceilingDbtp);
+
+    if (result.trimDb != 0.0)
+        output.applyGain (juce::Decibels::decibelsToGain ((float) result.trimDb, -1000.0f));
+
+    {
+        OutputFile file (job.output, result.sampleRate, result.channels, context.bits, context.delivery.dither);
+
+        for (int start = 0; start < output.getNumSamples(); start += 65536)
+            file.write (output, start, juce::jmin (65536, output.getNumSamples() - start));
+
+        file.commit();
+        result.samplesOverFullScale = file.clippedSamples();
+    }
 
     measureWrittenFile();
+
+    if (job.report != juce::File())
+        writeReportPicture (result, job.report);
+
     progressValue.store (1.0, std::memory_order_relaxed);
 }
 
 void FileRender::measureWrittenFile()
 {
-    // The output figures describe the file as written, after the format's
-    // own conversion (clipping and rounding of integer samples).
+    // The output figures describe the file as written, after its bit-depth
+    // conversion (dither, rounding and clipping of integer samples).
     auto written = openInputFile (job.output);
-    LoudnessMeter meter ((int) written->numChannels, written->sampleRate);
-    juce::AudioBuffer<float> buffer ((int) written->numChannels, 65536);
+    juce::AudioBuffer<float> audio ((int) written->numChannels, (int) written->lengthInSamples);
 
-    for (juce::int64 position = 0; position < written->lengthInSamples; position += buffer.getNumSamples())
-    {
-        const auto count = (int) juce::jmin ((juce::int64) buffer.getNumSamples(), written->lengthInSamples - position);
+    if (! written->read (&audio, 0, audio.getNumSamples(), 0, true, true))
+        throw RenderError (job.output.getFullPathName().toStdString() + ": cannot read back the written file");
 
-        if (! written->read (&buffer, 0, count, position, true, true))
-            throw RenderError (job.output.getFullPathName().toStdString() + ": cannot read back the written file");
-
-        meter.add (buffer, 0, count);
-    }
-
-    result.outputLevels = meter.figures();
+    result.outputLevels = measureAudio (audio, written->sampleRate, &result.outputTimeline);
 }
 } // namespace velvet::render

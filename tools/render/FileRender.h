@@ -2,20 +2,22 @@
 
 #include "HostedPlugin.h"
 #include "LoudnessMeter.h"
+#include "LoudnessSearch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace velvet::render
 {
-/** One input file and where its master goes. */
+/** One input file, where its master goes and, if asked, its report picture. */
 struct RenderJob
 {
-    juce::File input, output;
+    juce::File input, output, report;
 };
 
-/** What a render produced, for the summary. */
+/** What a render produced, for the summary and the report picture. */
 struct RenderReport
 {
     juce::File input, output;
@@ -24,10 +26,28 @@ struct RenderReport
     juce::int64 frames = 0;
     int latencySamples = 0;
     int bits = 24;
+    bool dithered = false;
     LevelFigures inputLevels, outputLevels;   ///< output measured on the file as written
     bool limiterOn = false;
+    double thresholdDb = 0.0;                 ///< the limiter threshold in force
     double maxGainReductionDb = 0.0;
     juce::int64 samplesOverFullScale = 0;     ///< clipped in an integer file
+
+    std::optional<double> targetLufs, ceilingDbtp;
+    int renders = 1;                          ///< renders through the plug-in, the reference for the meter aside
+    double trimDb = 0.0;                      ///< the constant gain after the plug-in
+
+    LevelTimeline inputTimeline, outputTimeline;
+    std::vector<float> gainReductionDb;       ///< per timeline hop; empty with the limiter off
+};
+
+/** How the masters are delivered: the loudness target, the true-peak
+    ceiling and the dither of integer files. */
+struct DeliveryOptions
+{
+    std::optional<double> targetLufs, ceilingDbtp;
+    bool bestEffort = false;   ///< write the closest result when the target is out of reach
+    bool dither = true;
 };
 
 /** What every render of a run shares. */
@@ -38,12 +58,16 @@ struct RenderContext
     int blockSize = 512;
     int bits = 24;
     const std::atomic<bool>& cancelled;
+    DeliveryOptions delivery {};
 };
 
 /** Renders one file through the hosted plug-in with its latency removed:
     the input is followed by as many zeros as the plug-in delays, the first
     `latency` output samples are dropped, and the output has the input's
-    length, aligned sample for sample.
+    length, aligned sample for sample. With a loudness target it searches the
+    limiter threshold over whole renders of the decoded input; with a
+    ceiling it trims the result by one constant gain. The input and the
+    renders are held in memory.
 
     Construct on the controller thread (instances are made on the message
     thread), call waitForLatency() there, run() on a render thread, and
@@ -51,7 +75,7 @@ struct RenderContext
 class FileRender
 {
 public:
-    /** Opens the input and the temporary output and prepares the plug-in. Throws RenderError. */
+    /** Opens the input and prepares the plug-in. Throws RenderError. */
     FileRender (const RenderJob& job, const RenderContext& context);
     ~FileRender();
 
@@ -68,13 +92,21 @@ public:
     const RenderReport& report() const noexcept { return result; }
 
 private:
+    juce::AudioBuffer<float> readInput();
+    std::unique_ptr<HostedPlugin> makeInstance (const PluginSetup& setup);
+    juce::AudioBuffer<float> renderWith (HostedPlugin& instance, const juce::AudioBuffer<float>& input);
+    juce::AudioBuffer<float> searchLoudness (const juce::AudioBuffer<float>& input);
+    void measureGainReduction (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& limited);
+    void checkTargetPossible() const;
     void measureWrittenFile();
+    void setProgress (double fraction);
 
     RenderJob job;
     const RenderContext& context;
     std::unique_ptr<juce::AudioFormatReader> reader;
+    PluginSetup setup;
     std::unique_ptr<HostedPlugin> plugin, unlimited;
-    double thresholdDb = 0.0;
+    int expectedRenders = 1, rendersDone = 0;
     RenderReport result;
     std::atomic<double> progressValue { 0.0 };
 };

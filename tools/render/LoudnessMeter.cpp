@@ -79,4 +79,65 @@ LevelFigures LoudnessMeter::figures() const
     result.loudnessRangeLu = ebur128_loudness_range (state, &range) == EBUR128_SUCCESS ? range : 0.0;
     return result;
 }
+
+double LoudnessMeter::shortTermLufs() const
+{
+    double loudness = 0.0;
+    return ebur128_loudness_shortterm (state, &loudness) == EBUR128_SUCCESS && std::isfinite (loudness)
+               ? loudness : -std::numeric_limits<double>::infinity();
+}
+
+std::pair<double, double> LoudnessMeter::lastPeaksDb() const
+{
+    double samplePeak = 0.0, truePeak = 0.0;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        double value = 0.0;
+
+        if (ebur128_prev_sample_peak (state, (unsigned int) ch, &value) == EBUR128_SUCCESS)
+            samplePeak = std::max (samplePeak, value);
+
+        if (ebur128_prev_true_peak (state, (unsigned int) ch, &value) == EBUR128_SUCCESS)
+            truePeak = std::max (truePeak, value);
+    }
+
+    return { toDecibels (samplePeak), toDecibels (truePeak) };
+}
+
+int timelineHopFrames (double sampleRate)
+{
+    return juce::jmax (1, (int) std::lround (sampleRate * 0.1));
+}
+
+LevelFigures measureAudio (const juce::AudioBuffer<float>& audio, double sampleRate, LevelTimeline* timeline)
+{
+    LoudnessMeter meter (audio.getNumChannels(), sampleRate);
+    const int total = audio.getNumSamples();
+    const int hop = timeline != nullptr ? timelineHopFrames (sampleRate) : 65536;
+
+    if (timeline != nullptr)
+        *timeline = LevelTimeline { (double) hop / sampleRate, {}, {}, {}, {} };
+
+    for (int start = 0; start < total; start += hop)
+    {
+        const int count = juce::jmin (hop, total - start);
+        meter.add (audio, start, count);
+
+        if (timeline != nullptr)
+        {
+            float peak = 0.0f;
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                peak = juce::jmax (peak, audio.getMagnitude (ch, start, count));
+
+            const auto [samplePeak, truePeak] = meter.lastPeaksDb();
+            timeline->peak.push_back (peak);
+            timeline->shortTermLufs.push_back ((float) meter.shortTermLufs());
+            timeline->samplePeakDb.push_back ((float) samplePeak);
+            timeline->truePeakDb.push_back ((float) truePeak);
+        }
+    }
+
+    return meter.figures();
+}
 } // namespace velvet::render

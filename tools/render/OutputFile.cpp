@@ -36,7 +36,7 @@ void checkBitDepth (juce::AudioFormat& format, int bits, const juce::File& file)
                        + " samples (possible: " + names.joinIntoString (", ").toStdString() + ")");
 }
 
-OutputFile::OutputFile (const juce::File& target, double sampleRate, int channels, int bits)
+OutputFile::OutputFile (const juce::File& target, double sampleRate, int channels, int bits, bool dither)
     : targetFile (target),
       temporary (target, juce::TemporaryFile::useHiddenFile)
 {
@@ -62,6 +62,9 @@ OutputFile::OutputFile (const juce::File& target, double sampleRate, int channel
                            + std::to_string ((int) sampleRate) + " Hz");
 
     stream.release(); // the writer owns it now
+
+    if (bits != 32)
+        quantiser.emplace (bits, channels, dither);
 }
 
 OutputFile::~OutputFile()
@@ -75,7 +78,11 @@ void OutputFile::write (const juce::AudioBuffer<float>& source, int start, int n
     if (numSamples <= 0)
         return;
 
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (source, start, numSamples))
+    const auto ok = writer != nullptr
+                    && (quantiser ? writer->write (const_cast<const int**> (quantiser->convert (source, start, numSamples)), numSamples)
+                                  : writer->writeFromAudioSampleBuffer (source, start, numSamples));
+
+    if (! ok)
         throw RenderError (quoted (targetFile) + ": writing failed (disk full?)");
 }
 

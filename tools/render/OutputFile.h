@@ -1,7 +1,10 @@
 #pragma once
 
+#include "OutputQuantiser.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
+#include <optional>
 
 namespace velvet::render
 {
@@ -14,12 +17,15 @@ void checkBitDepth (juce::AudioFormat& format, int bits, const juce::File& file)
 
 /** An audio file written to a hidden temporary sibling and renamed into place
     by commit(), so a failed or interrupted render never leaves a partial file
-    under the final name. Without commit() the temporary file is deleted. */
+    under the final name. Without commit() the temporary file is deleted.
+    Integer files (8, 16, 24 bits) go through an OutputQuantiser: TPDF
+    dither at the word's last bit unless `dither` is false; 32-bit float
+    files are written as they are. */
 class OutputFile
 {
 public:
     /** Opens the temporary file. Throws RenderError. */
-    OutputFile (const juce::File& target, double sampleRate, int channels, int bits);
+    OutputFile (const juce::File& target, double sampleRate, int channels, int bits, bool dither);
     ~OutputFile();
 
     /** Appends `numSamples` frames from `source` starting at `start`. Throws RenderError. */
@@ -30,9 +36,13 @@ public:
 
     const juce::File& target() const noexcept { return targetFile; }
 
+    /** Samples beyond full scale that an integer file clipped; 0 for float. */
+    juce::int64 clippedSamples() const noexcept { return quantiser ? quantiser->clippedSamples() : 0; }
+
 private:
     juce::File targetFile;
     juce::TemporaryFile temporary;
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::optional<OutputQuantiser> quantiser;
 };
 } // namespace velvet::render

@@ -1,4 +1,5 @@
 #include "PluginSetup.h"
+#include "FactoryPresetSettings.h"
 #include "PluginState.h"
 #include "RenderError.h"
 
@@ -27,7 +28,19 @@ PluginSetup loadPluginSetup (const juce::String& presetFile, const juce::String&
 {
     PluginSetup setup;
 
-    if (presetFile.isNotEmpty())
+    const auto* factory = presetFile.isNotEmpty() && ! juce::File::getCurrentWorkingDirectory().getChildFile (presetFile).exists()
+                              ? findFactoryPreset (presetFile) : nullptr;
+
+    if (factory != nullptr)
+    {
+        setup.factoryPreset = settingsOf (*factory);
+    }
+    else if (presetFile.isNotEmpty() && ! juce::File::getCurrentWorkingDirectory().getChildFile (presetFile).exists()
+             && ! presetFile.containsChar ('/') && ! presetFile.endsWithIgnoreCase (".vstpreset"))
+    {
+        throw RenderError (presetFile.toStdString() + ": no such preset file or factory preset (see --list-presets)");
+    }
+    else if (presetFile.isNotEmpty())
     {
         auto data = readWholeFile (presetFile, "preset");
         validatePresetFile (data, presetFile);
@@ -68,6 +81,9 @@ void applySetting (juce::AudioPluginInstance& instance, const ParameterSetting& 
 
 void applyPluginSetup (juce::AudioPluginInstance& instance, const PluginSetup& setup)
 {
+    for (const auto& setting : setup.factoryPreset)
+        applySetting (instance, setting);
+
     if (setup.preset)
     {
         writePreset (instance, *setup.preset, setup.presetOrigin);

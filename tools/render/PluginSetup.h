@@ -8,17 +8,21 @@
 
 namespace velvet::render
 {
-/** How every hosted instance is set up before it is prepared: a preset, a
-    state blob and single parameters, applied in that order. */
+/** How every hosted instance is set up before it is prepared: a preset (a
+    factory preset's settings or a .vstpreset file), a state blob and single
+    parameters, applied in that order. */
 struct PluginSetup
 {
+    std::vector<ParameterSetting> factoryPreset;
     std::optional<juce::MemoryBlock> preset;   ///< a validated .vstpreset file
     juce::String presetOrigin;
     std::optional<juce::MemoryBlock> state;    ///< a validated state blob
     std::vector<ParameterSetting> settings;
 };
 
-/** Reads and validates the --preset and --state files. Throws RenderError. */
+/** Reads and validates the --preset and --state files. `presetFile` is a
+    file when one exists at that path, else a factory preset's name.
+    Throws RenderError. */
 PluginSetup loadPluginSetup (const juce::String& presetFile, const juce::String& stateFile,
                              std::vector<ParameterSetting> settings);
 

@@ -62,11 +62,28 @@ namespace
         const auto directory = demoDirectory (options);
         const auto programme = synthesiseDemoProgramme (demoSampleRate);
 
-        RenderJob job { directory.getChildFile ("demo-original.wav"), directory.getChildFile ("demo-mastered.wav") };
-        OutputFile original (job.input, demoSampleRate, programme.getNumChannels(), options.bits);
+        RenderJob job { directory.getChildFile ("demo-original.wav"), directory.getChildFile ("demo-mastered.wav"), {} };
+        OutputFile original (job.input, demoSampleRate, programme.getNumChannels(), options.bits, options.dither);
         original.write (programme, 0, programme.getNumSamples());
         original.commit();
         return job;
+    }
+
+    /** One output: the picture goes where --report says; several: one
+        beside each output, named after it. */
+    void addReportPictures (std::vector<RenderJob>& jobs, const RenderOptions& options)
+    {
+        if (options.reportFile.isEmpty())
+            return;
+
+        for (auto& job : jobs)
+        {
+            job.report = jobs.size() == 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (options.reportFile)
+                                          : job.output.withFileExtension (".png");
+
+            if (! job.report.getParentDirectory().isDirectory())
+                throw RenderError (job.report.getFullPathName().toStdString() + ": the folder does not exist");
+        }
     }
 
     std::vector<ParameterSetting> settingsFor (const RenderOptions& options)
@@ -96,22 +113,31 @@ int runProgram (const RenderOptions& options, const std::atomic<bool>& cancelled
         for (const auto& job : jobs)
             checkBitDepth (*formatForOutput (job.output), options.bits, job.output);
 
+        auto toRender = jobs;
+        addReportPictures (toRender, options);
+
         LoadedBundle loaded (options.plugin);
 
         if (options.saveStateFile.isNotEmpty() || options.savePresetFile.isNotEmpty())
             saveSettings (*loaded.bundle, setup, options);
 
-        const auto toRender = options.demo ? std::vector<RenderJob> { prepareDemo (options) } : jobs;
+        if (options.demo)
+        {
+            toRender = { prepareDemo (options) };
+            addReportPictures (toRender, options);
+        }
 
         if (options.demo && ! options.json)
-            std::printf ("Demo programme: %s\nMastered with: %s\n\n",
+            std::printf ("Demo programme: %s\nMastered with: %s%s\n\n",
                          toRender.front().input.getFullPathName().toRawUTF8(),
                          (options.presetFile.isNotEmpty() || options.stateFile.isNotEmpty()
                               ? juce::String ("your preset or state")
-                              : demoSettings().joinIntoString (" ")).toRawUTF8());
+                              : demoSettings().joinIntoString (" ")).toRawUTF8(),
+                         options.targetLufs ? ", the threshold searched for the target" : "");
 
         ProgressBar progress;
-        RenderContext context { *loaded.bundle, setup, options.blockSize, options.bits, cancelled };
+        const DeliveryOptions delivery { options.targetLufs, options.ceilingDbtp, options.bestEffort, options.dither };
+        RenderContext context { *loaded.bundle, setup, options.blockSize, options.bits, cancelled, delivery };
         const auto failures = renderAll (toRender, context, options.jobs, options.json, progress);
 
         if (cancelled.load())

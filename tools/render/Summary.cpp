@@ -36,6 +36,44 @@ namespace
     }
 }
 
+juce::StringArray deliveryLines (const RenderReport& r)
+{
+    juce::StringArray lines;
+    const auto& out = r.outputLevels;
+
+    if (r.targetLufs)
+    {
+        const auto miss = out.loudnessLufs - *r.targetLufs;
+        auto line = "target: " + juce::String (*r.targetLufs, 1) + " LUFS, ";
+
+        if (std::abs (miss) <= loudnessTolerance)
+            line << "met";
+        else
+            line << "NOT met: " << juce::String (std::abs (miss), 1) << (miss < 0.0 ? " LU short" : " LU over");
+
+        lines.add (line << " (" << r.renders << (r.renders == 1 ? " render)" : " renders)"));
+    }
+
+    if (r.ceilingDbtp)
+    {
+        const auto over = out.truePeakDb - *r.ceilingDbtp;
+        auto line = "ceiling: " + juce::String (*r.ceilingDbtp, 1) + " dBTP, ";
+        line << (over <= 0.0 ? juce::String ("met") : "NOT met: " + juce::String (over, 2) + " dB over");
+        line << (r.trimDb < 0.0 ? ", trim " + juce::String (r.trimDb, 2) + " dB after the plug-in" : juce::String (", no trim needed"));
+        lines.add (line);
+    }
+    else if (r.trimDb < 0.0)
+    {
+        lines.add ("trim " + juce::String (r.trimDb, 2) + " dB after the plug-in");
+    }
+
+    if (r.bits != 32)
+        lines.add (r.dithered ? "dither: TPDF at the last of " + juce::String (r.bits) + " bits"
+                              : juce::String ("dither: off (rounded)"));
+
+    return lines;
+}
+
 juce::String formatSummary (const RenderReport& r)
 {
     const auto seconds = r.sampleRate > 0.0 ? (double) r.frames / r.sampleRate : 0.0;
@@ -54,9 +92,13 @@ juce::String formatSummary (const RenderReport& r)
          << "  limiter: ";
 
     if (r.limiterOn)
-        text << "max gain reduction " << juce::String (r.maxGainReductionDb, 1) << " dB";
+        text << "threshold " << juce::String (r.thresholdDb, 2) << " dB, max gain reduction "
+             << juce::String (r.maxGainReductionDb, 1) << " dB";
     else
         text << "off";
+
+    for (const auto& line : deliveryLines (r))
+        text << "\n  " << line;
 
     if (r.samplesOverFullScale > 0)
         text << "\n  warning: " << r.samplesOverFullScale << (r.samplesOverFullScale == 1 ? " sample" : " samples")
@@ -80,6 +122,12 @@ juce::String formatSummaryJson (const RenderReport& r)
     object->setProperty ("limiter_enabled", r.limiterOn);
     object->setProperty ("max_gain_reduction_db", number (r.maxGainReductionDb));
     object->setProperty ("samples_clipped", r.samplesOverFullScale);
+    object->setProperty ("limiter_threshold_db", number (r.thresholdDb));
+    object->setProperty ("target_lufs", r.targetLufs ? number (*r.targetLufs) : juce::var());
+    object->setProperty ("ceiling_dbtp", r.ceilingDbtp ? number (*r.ceilingDbtp) : juce::var());
+    object->setProperty ("renders", r.renders);
+    object->setProperty ("trim_db", number (r.trimDb));
+    object->setProperty ("dither", r.dithered ? juce::var ("tpdf") : juce::var());
     return juce::JSON::toString (juce::var (object), true);
 }
 } // namespace velvet::render

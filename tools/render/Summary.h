@@ -4,6 +4,12 @@
 
 namespace velvet::render
 {
+/** How close a master must come to its loudness target, in LU. */
+inline constexpr double loudnessTolerance = 0.1;
+
+/** The lines on the target, the ceiling, the trim and the dither. */
+juce::StringArray deliveryLines (const RenderReport& report);
+
 /** The summary of one render as a few aligned lines for people. */
 juce::String formatSummary (const RenderReport& report);
 

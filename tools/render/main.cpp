@@ -2,6 +2,7 @@
 // the way a DAW hosts it.
 #include "BatchRunner.h"
 #include "CommandLine.h"
+#include "FactoryPresetSettings.h"
 #include "Program.h"
 #include "RenderError.h"
 
@@ -50,6 +51,13 @@ int main (int argc, char* argv[])
     if (options.listParameters)
     {
         for (const auto& line : describeParameters())
+            std::printf ("%s\n", line.toRawUTF8());
+        return 0;
+    }
+
+    if (options.listPresets)
+    {
+        for (const auto& line : describeFactoryPresets())
             std::printf ("%s\n", line.toRawUTF8());
         return 0;
     }

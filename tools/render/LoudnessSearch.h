@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velvet::render
+{
+/** What a delivery asks for: an integrated loudness and, optionally, a
+    true-peak ceiling that the written file must not exceed. */
+struct DeliveryGoal
+{
+    double targetLufs = -14.0;
+    std::optional<double> ceilingDbtp;
+};
+
+/** One measured render at a limiter threshold (hundredths of a dB, the
+    parameter's own step), before the trim after the plug-in. */
+struct Trial
+{
+    int thresholdHundredths = 0;
+    double loudnessLufs = 0.0;
+    double truePeakDb = 0.0;
+};
+
+/** How far below the ceiling the trim aims, in dB: room for the rounding
+    and dither of an integer file, whose error can lift the true peak by a
+    few millionths of full scale. */
+inline constexpr double ceilingMargin = 0.01;
+
+/** The constant gain in dB (0 or less) that brings a trial's true peak to
+    the ceiling less the margin, 0 without a ceiling. */
+double ceilingTrimDb (const Trial& trial, const std::optional<double>& ceilingDbtp);
+
+/** The trim for a final trial: the ceiling's, or more when the trial is
+    louder than the target, so the file lands on it. */
+double deliveryTrimDb (const Trial& trial, const DeliveryGoal& goal);
+
+/** Where a search ended. */
+struct SearchResult
+{
+    Trial chosen;                ///< the trial to write (the closest one when unmet)
+    bool met = false;            ///< the target is reached after the trim
+    int renders = 0;             ///< trials measured
+    double shortfallLu = 0.0;    ///< how far below the target the closest trial stays, when unmet
+};
+
+/** Finds the limiter threshold that reaches the goal, by renders that
+    `measure` makes and measures (it is called once per trial).
+
+    The loudness after the ceiling trim mostly rises as the threshold goes
+    down (its make-up equals the threshold's depth and the limiter holds the
+    peaks), but not everywhere: the true peak over the limiter's ceiling
+    grows, and with a fast release the limiter pumps at deep thresholds, so
+    the master can get quieter again. The search starts at 0 dB; if that is
+    loud enough the trim alone brings the file down to the target. Otherwise
+    it steps down by secants until a trial is loud enough, then closes in
+    between it and the nearest shallower trial by regula falsi, bisecting
+    whenever one end stays put for two steps (a lopsided curve, or a jump in
+    the loudness, would otherwise stall it). A trial is
+    accepted from 0.05 LU below the target to 0.2 LU above it; the trim then
+    takes an accepted trial that is too loud to the target exactly. When
+    -30 dB is reached and still too quiet the goal is out of reach, and the
+    result carries the loudest trial. */
+SearchResult searchThreshold (const DeliveryGoal& goal, const std::function<Trial (int thresholdHundredths)>& measure);
+} // namespace velvet::render
