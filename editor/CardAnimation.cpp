@@ -1,6 +1,5 @@
 #include "editor/AnimationSteps.h"
 #include "editor/DisplayDrawing.h"
-#include "editor/ZarelEditor.h"
 
 namespace velvet::displays
 {
@@ -145,14 +144,3 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> cardBox, juce::Rectangl
     }
 }
 } // namespace velvet::displays
-
-void ZarelEditor::paintCard (juce::Graphics& g)
-{
-    const auto area = designRect (velvet::layout::cardArea);
-
-    if (area.isEmpty() || ! g.clipRegionIntersects (area))
-        return;
-
-    velvet::displays::drawCard (g, designRect (velvet::layout::cardBox).toFloat(), area,
-                                anim.cardClock, cardFace, cardBack);
-}

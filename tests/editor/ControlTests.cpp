@@ -69,12 +69,12 @@ TEST (SectionDial, ClickTogglesTheSectionAndKeepsTheAmount)
 
     click.press();
     EXPECT_TRUE (f.body().leftPressed);
-    EXPECT_GE (f.body().pressGlow, 0.28f);
+    EXPECT_GE (f.panel->sectionMotion (0).pressGlow, 0.28f);
     click.release (f.bodyCentre());
 
     EXPECT_EQ (f.bodyEnabled(), 0.0f);
     EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f);
-    EXPECT_GE (f.body().pressGlow, 0.76f);
+    EXPECT_GE (f.panel->sectionMotion (0).pressGlow, 0.76f);
     EXPECT_FALSE (f.body().leftPressed);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
@@ -124,7 +124,7 @@ TEST (SectionDial, RightClickChangesNothing)
 
     EXPECT_EQ (f.bodyEnabled(), 1.0f);
     EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f);
-    EXPECT_FLOAT_EQ (f.body().pressGlow, 0.0f);
+    EXPECT_FLOAT_EQ (f.panel->sectionMotion (0).pressGlow, 0.0f);
 }
 
 TEST (SectionDial, DoubleClickTogglesTwiceAndResetsTheAmount)
@@ -225,11 +225,11 @@ TEST (LimiterSwitch, ClickFlipsTheLimiterAndFlashes)
 
     for (float expected : { 1.0f, 0.0f })
     {
-        button.flash = 0.0f;
+        f.panel->anim.limiter.flash = 0.0f;
         click.press();
         click.release (centre);
         EXPECT_EQ (f.plain (ids::limiterEnabled), expected);
         EXPECT_EQ (button.getToggleState(), expected > 0.5f);
-        EXPECT_FLOAT_EQ (button.flash, 1.0f);
+        EXPECT_FLOAT_EQ (f.panel->anim.limiter.flash, 1.0f);
     }
 }

@@ -25,8 +25,7 @@ struct DrawingFixture : PanelFixture
 
     void setLimiterShown (float onAmount)
     {
-        panel->limiterSwitch.onAmount = onAmount;
-        panel->metalLook.limiterOnAmount = onAmount;
+        panel->anim.limiter.onAmount = onAmount;
     }
 
     juce::Image shot (float reduction)
@@ -67,7 +66,7 @@ TEST (PanelDrawing, LimiterOffVeilsThePanelDimsTheCapsAndLeavesTheMeterUnlit)
     // The middle of a fader cap: a 54 % veil.
     const auto& fader = f.threshold();
     const Point<int> cap { fader.getX() + juce::roundToInt (0.46f * (float) fader.getWidth()),
-                           fader.getY() + juce::roundToInt ((float) fader.getPositionOfValue (fader.displayValue)) };
+                           fader.getY() + juce::roundToInt ((float) fader.getPositionOfValue (f.panel->anim.limiter.faderValues[0])) };
     EXPECT_LE (maxDifference (at (off, cap), at (on, cap).interpolatedWith (Colour (0xff302c29), 0.54f)), 3);
 
     // Unlit LEDs at 45 % over the meter's ground, whatever the gain reduction.
@@ -85,7 +84,7 @@ TEST (PanelDrawing, MeterLightsFromTheBottomAndTopsOutRed)
     DrawingFixture f;
     f.set (ids::limiterEnabled, 1.0f);
     f.panel->settle();
-    ASSERT_FLOAT_EQ (f.panel->limiterSwitch.onAmount, 1.0f);
+    ASSERT_FLOAT_EQ (f.panel->anim.limiter.onAmount, 1.0f);
 
     const auto none = f.shot (0.0f);
     const auto full = f.shot (1.0f / 2.1f + 1.0e-4f);
@@ -113,7 +112,7 @@ TEST (PanelDrawing, SwitchedOffSectionIsVeiledGreyedAndNamedInGrey)
     const auto on = f.panel->snapshot();
     f.set (ids::bodyEnabled, 0.0f);
     f.panel->settle();
-    ASSERT_FLOAT_EQ (f.panel->sectionDial (0).enableAmount, 0.0f);
+    ASSERT_FLOAT_EQ (f.panel->sectionMotion (0).enableAmount, 0.0f);
     const auto off = f.panel->snapshot();
 
     // The column beside the display: a 65 % veil.
