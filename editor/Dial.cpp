@@ -22,6 +22,15 @@ void Dial::toggleSection()
     enableParameter->endChangeGesture();
 }
 
+void Dial::clickToggle()
+{
+    if (enableParameter == nullptr)
+        return;
+
+    toggleSection();
+    bumpPressGlow (0.76f);
+}
+
 void Dial::bumpPressGlow (float atLeast)
 {
     if (motion != nullptr)
@@ -71,8 +80,7 @@ void Dial::mouseUp (const juce::MouseEvent& e)
     }
     else if (leftPressed)
     {
-        toggleSection();
-        bumpPressGlow (0.76f);
+        clickToggle();
     }
 
     leftPressed = false;
@@ -119,7 +127,8 @@ void drawDial (juce::Graphics& g, const juce::Image& knobImage, juce::Rectangle<
     const auto kh = std::max (0.0f, k.getHeight() + 2.0f * d);
 
     const auto m = 0.075f * kc;
-    const juce::Rectangle<float> shadow { left - m, top - m + (0.075f - 0.035f * p) * kc, kc + 2.0f * m, kh + 2.0f * m };
+    // Light from the upper left, as on the plate: the shadow falls down and to the right.
+    const juce::Rectangle<float> shadow { left - m + 0.045f * kc, top - m + (0.075f - 0.035f * p) * kc, kc + 2.0f * m, kh + 2.0f * m };
     g.setGradientFill (juce::ColourGradient (withAlphaClamped (juce::Colour (0xff000000), 0.66f - 0.22f * p), shadow.getCentre(),
                                              juce::Colour (0x00000000), { shadow.getCentreX(), shadow.getBottom() }, true));
     g.fillEllipse (shadow);

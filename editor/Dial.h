@@ -23,11 +23,14 @@ public:
 
     /** Flips the section's enable parameter as one host gesture. */
     void toggleSection();
+    /** A click's toggle: the section flips and the knob flashes its press. */
+    void clickToggle();
 
     juce::RangedAudioParameter* enableParameter = nullptr;   // null for INPUT and OUTPUT
     juce::Image knobImage;
     juce::Component::SafePointer<juce::Label> valueLabel;
     juce::Rectangle<float> knobRect;                          // relative to the dial
+    juce::Rectangle<int> readout;                             // the value readout, relative to the dial
     DialMotion* motion = nullptr;                             // in the editor's animation state
     bool leftPressed = false;
     bool dragging = false;

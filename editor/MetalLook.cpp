@@ -2,10 +2,12 @@
 #include "editor/Dial.h"
 #include "editor/Fader.h"
 #include "editor/PanelFont.h"
+#include "editor/ReadoutLabel.h"
 
 namespace velvet
 {
 const juce::Identifier MetalLook::engravedLabelProperty { "zarel-percent" };
+const juce::Identifier MetalLook::inkLabelProperty { "zarel-ink" };
 
 MetalLook::MetalLook() = default;
 MetalLook::~MetalLook() = default;
@@ -36,42 +38,107 @@ void MetalLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, in
 {
     auto* fader = dynamic_cast<Fader*> (&slider);
 
-    if (fader == nullptr || fader->shownValue == nullptr || fader->limiterOn == nullptr)
+    if (fader == nullptr || fader->shownValue == nullptr || fader->limiterOn == nullptr || fader->travel.isEmpty())
     {
         LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
         return;
     }
 
-    const auto capY = (float) fader->getPositionOfValue (*fader->shownValue);
-    drawFader (g, juce::Rectangle<int> (x, y, width, height).toFloat(), capY, *fader->limiterOn, faderCap);
+    const auto w = (float) fader->getWidth();
+    const FaderFace face { w, 0.46f * w, fader->travel, fader->tickProportions, faderCap };
+    drawFader (g, face, (float) fader->valueToProportionOfLength (*fader->shownValue), *fader->limiterOn);
+}
+
+juce::Slider::SliderLayout MetalLook::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = LookAndFeel_V4::getSliderLayout (slider);
+
+    if (auto* fader = dynamic_cast<Fader*> (&slider); fader != nullptr && ! fader->travel.isEmpty())
+    {
+        // Dragging follows the drawn travel, which follows the printed scale.
+        layout.sliderBounds = fader->travel.withX (0.0f).withWidth ((float) fader->getWidth()).toNearestInt();
+        layout.textBoxBounds = fader->readout;
+    }
+    else if (auto* dial = dynamic_cast<Dial*> (&slider); dial != nullptr && ! dial->readout.isEmpty())
+    {
+        layout.textBoxBounds = dial->readout;
+    }
+
+    return layout;
+}
+
+//==============================================================================
+namespace
+{
+    /** How far the shadow and highlight passes of engraved text stand off. */
+    float engraveOffset (const juce::Label& label)
+    {
+        return std::max (1.0f, (float) label.getHeight() / 20.0f);
+    }
+
+    /** The section switch a value box belongs to (1 for every other box). */
+    float enableAmountOf (const juce::Label& label)
+    {
+        if (auto* dial = dynamic_cast<const Dial*> (label.getParentComponent()); dial != nullptr && dial->motion != nullptr)
+            return juce::jlimit (0.0f, 1.0f, dial->motion->enableAmount);
+
+        return 1.0f;
+    }
 }
 
 void MetalLook::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    if (! label.getProperties().contains (engravedLabelProperty) || label.isBeingEdited())
+    const auto& properties = label.getProperties();
+    const auto light = properties.contains (engravedLabelProperty);
+
+    if (! (light || properties.contains (inkLabelProperty)) || label.isBeingEdited())
     {
         LookAndFeel_V4::drawLabel (g, label);
         return;
     }
 
-    const auto area = label.getLocalBounds().reduced (1, 0);
+    const auto area = label.getLocalBounds().toFloat().reduced (1.0f, 0.0f);
     const auto text = label.getText();
+    const auto d = engraveOffset (label);
     g.setFont (label.getFont());
 
+    if (! light)
+    {
+        // Dark ink cut into the pale plate: the lower lip of the cut catches the light.
+        g.setColour (juce::Colour (0xfffaf6ea).withAlpha (0.55f));
+        g.drawText (text, area.translated (0.0f, d), juce::Justification::centred, true);
+        g.setColour (juce::Colour (0xff33271b));
+        g.drawText (text, area, juce::Justification::centred, true);
+        return;
+    }
+
+    // A switched-off section's readout fades back with the rest of its column.
+    const auto e = enableAmountOf (label);
+    const auto fade = [e] (juce::uint32 argb) { return juce::Colour (argb).interpolatedWith (juce::Colour (0xff8c8780), 1.0f - e)
+                                                                          .withMultipliedAlpha (0.45f + 0.55f * e); };
+
     g.setColour (juce::Colour (0xff180f09).withAlpha (0.85f));
-    g.drawText (text, area.translated (0, 1), juce::Justification::centred, true);
+    g.drawText (text, area.translated (0.0f, d), juce::Justification::centred, true);
 
-    g.setColour (juce::Colour (0xffbc9565).withAlpha (0.3f));
-    g.drawText (text, area.translated (0, -1), juce::Justification::centred, true);
+    g.setColour (juce::Colour (0xffbc9565).withAlpha (0.3f * e));
+    g.drawText (text, area.translated (0.0f, -d), juce::Justification::centred, true);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffe7bb), { 0.0f, 2.0f },
-                                             juce::Colour (0xffc49e6d), { 0.0f, (float) label.getHeight() - 2.0f }, false));
+    g.setGradientFill (juce::ColourGradient (fade (0xffffe7bb), { 0.0f, 2.0f },
+                                             fade (0xffc49e6d), { 0.0f, (float) label.getHeight() - 2.0f }, false));
     g.drawText (text, area, juce::Justification::centred, true);
 }
 
 juce::Label* MetalLook::createSliderTextBox (juce::Slider& slider)
 {
-    auto* label = LookAndFeel_V4::createSliderTextBox (slider);
+    const auto light = slider.findColour (juce::Slider::textBoxTextColourId).getPerceivedBrightness() > 0.5f;
+    auto* label = new ReadoutLabel (light);
+
+    for (int id : { (int) juce::Label::textColourId, (int) juce::TextEditor::textColourId })
+        label->setColour (id, slider.findColour (juce::Slider::textBoxTextColourId));
+
+    label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
+    label->getProperties().set (light ? engravedLabelProperty : inkLabelProperty, true);
 
     // JUCE asks only the default look-and-feel for typefaces, so the value
     // boxes get the embedded face directly.
@@ -79,7 +146,43 @@ juce::Label* MetalLook::createSliderTextBox (juce::Slider& slider)
 
     if (auto* dial = dynamic_cast<Dial*> (&slider))
         dial->valueLabel = label;
+    else if (auto* fader = dynamic_cast<Fader*> (&slider))
+        fader->valueLabel = label;
 
     return label;
+}
+
+//==============================================================================
+void MetalLook::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    g.fillRoundedRectangle (juce::Rectangle<int> (width, height).toFloat(), 0.2f * (float) height);
+}
+
+void MetalLook::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (! editor.hasKeyboardFocus (true))
+        return;
+
+    g.setColour (editor.findColour (juce::TextEditor::focusedOutlineColourId));
+    g.drawRoundedRectangle (juce::Rectangle<int> (width, height).toFloat().reduced (0.5f), 0.2f * (float) height, 1.0f);
+}
+
+void MetalLook::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    // Three grooves cut into the plate's corner, lit from the upper left:
+    // a dark cut with a bright lower lip.
+    const auto size = (float) std::min (w, h);
+    const auto emphasis = (isMouseOver || isMouseDragging) ? 1.0f : 0.7f;
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto t = size * (0.28f * (float) i);
+        const auto line = juce::Line<float> ((float) w - t, (float) h - 1.0f, (float) w - 1.0f, (float) h - t);
+        g.setColour (juce::Colour (0xff3a3128).withAlpha (0.75f * emphasis));
+        g.drawLine (line, std::max (1.0f, 0.07f * size));
+        g.setColour (juce::Colour (0xfffbf7ee).withAlpha (0.6f * emphasis));
+        g.drawLine ({ line.getStart().translated (0.8f, 0.8f), line.getEnd().translated (0.8f, 0.8f) }, 0.6f);
+    }
 }
 } // namespace velvet

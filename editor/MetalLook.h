@@ -21,10 +21,17 @@ public:
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
     juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
-    /** The property a value box carries to be drawn engraved. */
+    /** The property a section's value box carries to be drawn engraved in cream. */
     static const juce::Identifier engravedLabelProperty;
+    /** The property INPUT's, OUTPUT's and the faders' value boxes carry to be
+        drawn engraved in dark ink. */
+    static const juce::Identifier inkLabelProperty;
 
     juce::Image faderCap;   // cut from the sprite sheet by the editor
 

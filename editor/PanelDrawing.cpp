@@ -88,16 +88,20 @@ void drawLimiterLabels (juce::Graphics& g, juce::Rectangle<int> threshold, juce:
 
 void drawSectionVeil (juce::Graphics& g, juce::Rectangle<float> column, float enableAmount)
 {
-    g.setColour (withAlphaClamped (juce::Colour (0xff454545), (1.0f - enableAmount) * 0.65f));
+    // Darker than the inlay: a switched-off section recedes like an unlit
+    // part of the plate.
+    g.setColour (withAlphaClamped (juce::Colour (0xff0e0c0a), (1.0f - enableAmount) * 0.5f));
     g.fillRoundedRectangle (column, 5.0f);
 }
 
 void drawSectionName (juce::Graphics& g, const juce::String& name, juce::Rectangle<int> area,
                       float windowHeight, float enableAmount)
 {
-    g.setColour (juce::Colour (0xffa7a29a).interpolatedWith (juce::Colour (0xfff9e6c6), enableAmount));
-    g.setFont (panelFont (0.045f * windowHeight));
-    g.drawText (name, area, juce::Justification::centred, false);
+    // The same cap height, spacing and cream as the print it replaces, a
+    // little above the display's bezel.
+    g.setColour (juce::Colour (0xffa7a29a).interpolatedWith (juce::Colour (0xffeddec2), enableAmount));
+    g.setFont (panelFont (0.0404f * windowHeight).withExtraKerningFactor (0.12f));
+    g.drawText (name, area.toFloat().translated (0.0f, -0.003f * windowHeight), juce::Justification::centred, false);
 }
 
 void drawMeter (juce::Graphics& g, juce::Rectangle<int> meter, float reduction, float onAmount, const MeterLeds& leds)

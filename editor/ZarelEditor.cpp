@@ -14,7 +14,6 @@ namespace
 {
     const char* const sectionTooltip = "Drag to adjust. Click or press Space to switch this section on or off.";
 
-    constexpr float valueFontScale = 0.037f;
 
     /** The parameter ids of the dials, in dial order (INPUT, OUTPUT, then the
         sections in panel order). */
@@ -45,6 +44,10 @@ ZarelEditor::ZarelEditor (VelvetPress& p,
     setResizable (true, true);
     setResizeLimits (layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
 
+    // The corner grip is drawn as grooves in the plate, not as a framework widget.
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (&metalLook);
+
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio (layout::aspectRatio);
 
@@ -64,6 +67,9 @@ ZarelEditor::~ZarelEditor()
 
     for (auto& fader : faders)
         fader.setLookAndFeel (nullptr);
+
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -202,6 +208,14 @@ void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTre
         faderAttachments[i] = std::make_unique<SliderAttachment> (parameterTree, faderRows[i].parameterId, fader);
         anim.limiter.faderValues[i] = (float) fader.getValue();
     }
+
+    // Threshold: a tick every 10/3 dB, on the printed 0, -10, -20 and -30.
+    // Release: 1-2-5 steps, on the printed 1, 10, 100 and 1000.
+    for (int i = 0; i < 10; ++i)
+        faders[0].tickProportions.push_back ((float) i / 9.0f);
+
+    for (auto ms : { 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0 })
+        faders[1].tickProportions.push_back ((float) faders[1].valueToProportionOfLength (ms));
 }
 
 //==============================================================================
@@ -213,29 +227,45 @@ void ZarelEditor::resized()
                          ? backdrop.rescaled (w, h, juce::Graphics::highResamplingQuality)
                          : juce::Image();
 
+    // A readout's text scales with the window but never outgrows its box.
+    const auto readoutFont = [h] (juce::Label* label, bool isSection)
+    {
+        if (label != nullptr)
+            label->setFont (velvet::panelFont (std::min ((float) label->getHeight(),
+                                                         (float) h * (isSection ? layout::sectionReadoutFont : layout::inkReadoutFont))));
+    };
+
     for (size_t i = 0; i < dials.size(); ++i)
     {
         auto& dial = dials[i];
-        dial.setBounds (designRect (layout::dialRows[i].bounds));
-        dial.knobRect = (designRect (layout::dialRows[i].knob) - dial.getPosition()).toFloat();
+        const auto bounds = designRect (layout::dialRows[i].bounds);
+        dial.knobRect = (designRect (layout::dialRows[i].knob) - bounds.getPosition()).toFloat();
+        dial.readout = (designRect (layout::dialReadouts[i]) - bounds.getPosition()).getIntersection (bounds.withZeroOrigin());
+        dial.setBounds (bounds);
+        dial.resized();   // places the readout even when the bounds did not change
+        readoutFont (dial.valueLabel.getComponent(), i >= (size_t) layout::firstSectionDial);
     }
 
-    for (int section = 0; section < layout::numSections; ++section)
+    // The faders' travel runs exactly between the printed scale's first and
+    // last legends; their readouts sit below the slots.
+    for (size_t i = 0; i < faders.size(); ++i)
     {
-        if (auto* label = sectionDial (section).valueLabel.getComponent())
-        {
-            label->getProperties().set (MetalLook::engravedLabelProperty, true);
-            label->setFont (velvet::panelFont ((float) h * valueFontScale));
-        }
+        auto& fader = faders[i];
+        const auto bounds = designRect (layout::faders[i]);
+        const auto sy = (float) h / layout::designHeight;
+        fader.travel = juce::Rectangle<float> (0.0f, velvet::printed::faderTravelTop * sy - (float) bounds.getY(),
+                                               (float) bounds.getWidth(),
+                                               (velvet::printed::faderTravelBottom - velvet::printed::faderTravelTop) * sy);
+        fader.readout = (designRect (layout::faderReadouts[i]) - bounds.getPosition()).getIntersection (bounds.withZeroOrigin());
+        fader.setBounds (bounds);
+        fader.resized();
+        readoutFont (fader.valueLabel.getComponent(), false);
     }
 
     for (size_t i = 0; i < plateRects.size(); ++i)
         plateRects[i] = designRect (layout::sectionPlates[i]);
 
     limiterSwitch.setBounds (designRect (layout::limiterSwitch));
-
-    for (size_t i = 0; i < faders.size(); ++i)
-        faders[i].setBounds (designRect (layout::faders[i]));
 
     meterRect = designRect (layout::meter);
     limiterPanelRect = designRect (layout::limiterPanel);
@@ -250,6 +280,31 @@ void ZarelEditor::resized()
     meterLedUnlitScaled = scaleLed (meterLedUnlit);
     meterLedLitScaled = scaleLed (meterLedLit);
     meterLedRedScaled = scaleLed (meterLedRed);
+}
+
+//==============================================================================
+int ZarelEditor::sectionNameAt (juce::Point<int> point) const noexcept
+{
+    for (int i = 0; i < layout::numSections; ++i)
+        if (designRect (layout::sectionNameAreas[(size_t) i]).contains (point))
+            return i;
+
+    return -1;
+}
+
+void ZarelEditor::mouseUp (const juce::MouseEvent& e)
+{
+    const auto section = sectionNameAt (e.getPosition());
+
+    if (section >= 0 && e.mouseWasClicked() && e.mods.isLeftButtonDown()
+        && sectionNameAt (e.getMouseDownPosition()) == section)
+        sectionDial (section).clickToggle();
+}
+
+void ZarelEditor::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (sectionNameAt (e.getPosition()) >= 0 ? juce::MouseCursor::PointingHandCursor
+                                                          : juce::MouseCursor::NormalCursor);
 }
 
 //==============================================================================

@@ -33,6 +33,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** A click on a section's name switches the section, as a click on its knob does. */
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
 
     // The panel's controls and look, by the names the editor has always used.
     using MetalLook = velvet::MetalLook;
@@ -54,6 +57,9 @@ protected:
     Dial& sectionDial (int section) noexcept { return dials[(size_t) (section + velvet::layout::firstSectionDial)]; }
     /** The moving values of section 0..4's dial. */
     velvet::DialMotion& sectionMotion (int section) noexcept { return anim.dials[(size_t) (section + velvet::layout::firstSectionDial)]; }
+
+    /** The section 0..4 whose printed name lies under a point, or -1. */
+    int sectionNameAt (juce::Point<int>) const noexcept;
 
     void loadPictures();
     void setUpDials (juce::AudioProcessorValueTreeState&);

@@ -115,9 +115,10 @@ TEST (PanelDrawing, SwitchedOffSectionIsVeiledGreyedAndNamedInGrey)
     ASSERT_FLOAT_EQ (f.panel->sectionMotion (0).enableAmount, 0.0f);
     const auto off = f.panel->snapshot();
 
-    // The column beside the display: a 65 % veil.
+    // The column beside the display: a dark 50 % veil, darker than the inlay.
     const auto column = f.panel->designRect ({ 368, 480, 1, 1 }).getPosition();
-    EXPECT_LE (maxDifference (at (off, column), at (on, column).interpolatedWith (Colour (0xff454545), 0.65f)), 2);
+    EXPECT_LE (maxDifference (at (off, column), at (on, column).interpolatedWith (Colour (0xff0e0c0a), 0.5f)), 2);
+    EXPECT_LT (at (off, column).getBrightness(), at (on, column).getBrightness());
 
     // The knob's middle (inside the pointer's inner end): a 62 % grey veil,
     // on top of the column's veil below the knob.
@@ -136,8 +137,8 @@ TEST (PanelDrawing, SwitchedOffSectionIsVeiledGreyedAndNamedInGrey)
         return n;
     };
     EXPECT_GT (countNear (off, Colour (0xffa7a29a)), 20);
-    EXPECT_EQ (countNear (off, Colour (0xfff9e6c6)), 0);
-    EXPECT_GT (countNear (on, Colour (0xfff9e6c6)), 20);
+    EXPECT_EQ (countNear (off, Colour (0xffeddec2)), 0);
+    EXPECT_GT (countNear (on, Colour (0xffeddec2)), 20);
 
     // The other sections are untouched.
     const auto tapeColumn = f.panel->designRect ({ 608, 480, 1, 1 }).getPosition();
