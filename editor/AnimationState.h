@@ -1,10 +1,30 @@
 #pragma once
 
+#include "editor/PanelLayout.h"
+
 #include <juce_core/juce_core.h>
 #include <array>
 
 namespace velvet
 {
+/** A dial's moving values: advanced by the timer, bumped by a press, drawn by
+    the dial. INPUT and OUTPUT keep enableAmount at 1. */
+struct DialMotion
+{
+    float enableAmount = 1.0f;        // smoothed section switch, 0..1
+    float pressGlow = 0.0f;           // press animation, 0..1
+    float valueSmoothed = 0.0f;       // smoothed slider value
+    float proportionSmoothed = 0.0f;  // smoothed pointer position, 0..1
+};
+
+/** The limiter's moving values. */
+struct LimiterMotion
+{
+    float onAmount = 0.0f;                 // smoothed switch, 0 off .. 1 on
+    float flash = 0.0f;                    // click and press flash, 0..1
+    std::array<float, 2> faderValues {};   // where the threshold and release caps are drawn
+};
+
 /** Everything the editor's 60 Hz timer advances between ticks and the panel
     displays draw from. Message thread only. Times ending in Ms are
     milliseconds of juce::Time::getMillisecondCounterHiRes. */
@@ -36,6 +56,9 @@ struct AnimationState
     double nextBlinkMs = 0.0;     // badge lamp blink schedule; 0: not planned yet
     double blinkUntilMs = 0.0;
     float badgeBlink = 0.0f;      // 0..1
+
+    std::array<DialMotion, layout::numDials> dials;   // INPUT, OUTPUT, then the sections in panel order
+    LimiterMotion limiter;
 };
 
 /** The smoothing fractions of one tick: 1 - e^(-dt / tau) for the three time

@@ -49,7 +49,7 @@ void ZarelEditor::tick (double now)
         anim.grTaken = velvet::takeHeld (*gainReduction, anim.grTaken);
 
     const auto gr = anim.grTaken;
-    const auto displays = advanceDisplays (anim, analysis, sectionMotion(), gr, k);
+    const auto displays = advanceDisplays (anim, analysis, sectionDisplayMotion(), gr, k);
 
     for (int section = 0; section < numSectionDisplays; ++section)
         if (displays.plate[(size_t) section])
@@ -61,24 +61,24 @@ void ZarelEditor::tick (double now)
 
 void ZarelEditor::advanceControls (const TickFactors& k)
 {
-    if (approach (limiterSwitch.onAmount, limiterSwitch.getToggleState() ? 1.0f : 0.0f, k.k75))
-    {
-        metalLook.limiterOnAmount = limiterSwitch.onAmount;
-        repaintArea (limiterPanelRect);
-    }
+    auto& limiter = anim.limiter;
 
-    if (approach (limiterSwitch.flash, limiterSwitch.isDown() ? 1.0f : 0.0f, k.k35))
+    if (approach (limiter.onAmount, limiterSwitch.getToggleState() ? 1.0f : 0.0f, k.k75))
+        repaintArea (limiterPanelRect);
+
+    if (approach (limiter.flash, limiterSwitch.isDown() ? 1.0f : 0.0f, k.k35))
         repaintArea (limiterSwitch.getBounds());
 
-    for (auto& fader : faders)
-        if (approach (fader.displayValue, (float) fader.getValue(), k.k35))
-            repaintArea (fader.getBounds());
+    for (size_t i = 0; i < faders.size(); ++i)
+        if (approach (limiter.faderValues[i], (float) faders[i].getValue(), k.k35))
+            repaintArea (faders[i].getBounds());
 
     for (size_t i = 0; i < dials.size(); ++i)
     {
         auto& dial = dials[i];
-        const auto glowMoved = approach (dial.pressGlow, dial.leftPressed ? 1.0f : 0.0f, k.k35);
-        const auto pointerMoved = approach (dial.proportionSmoothed, (float) dial.valueToProportionOfLength (dial.getValue()), k.k35);
+        auto& motion = anim.dials[i];
+        const auto glowMoved = approach (motion.pressGlow, dial.leftPressed ? 1.0f : 0.0f, k.k35);
+        const auto pointerMoved = approach (motion.proportionSmoothed, (float) dial.valueToProportionOfLength (dial.getValue()), k.k35);
 
         if (i < (size_t) layout::firstSectionDial)
         {
@@ -90,8 +90,8 @@ void ZarelEditor::advanceControls (const TickFactors& k)
 
         const auto section = i - (size_t) layout::firstSectionDial;
         const auto enableMoved = dial.enableParameter != nullptr
-                              && approach (dial.enableAmount, dial.enableParameter->getValue(), k.k75);
-        const auto valueMoved = approach (dial.valueSmoothed, (float) dial.getValue(), k.k45);
+                              && approach (motion.enableAmount, dial.enableParameter->getValue(), k.k75);
+        const auto valueMoved = approach (motion.valueSmoothed, (float) dial.getValue(), k.k45);
 
         // The column holds the plate, so a moving switch repaints both at once.
         if (enableMoved)
@@ -104,13 +104,13 @@ void ZarelEditor::advanceControls (const TickFactors& k)
     }
 }
 
-std::array<SectionMotion, numSectionDisplays> ZarelEditor::sectionMotion() const noexcept
+std::array<SectionMotion, numSectionDisplays> ZarelEditor::sectionDisplayMotion() const noexcept
 {
     std::array<SectionMotion, numSectionDisplays> motion;
 
     for (size_t section = 0; section < motion.size(); ++section)
     {
-        const auto& dial = dials[section + (size_t) layout::firstSectionDial];
+        const auto& dial = anim.dials[section + (size_t) layout::firstSectionDial];
         motion[section] = { dial.enableAmount, dial.valueSmoothed };
     }
 

@@ -1,6 +1,5 @@
 #include "editor/AnimationSteps.h"
 #include "editor/DisplayDrawing.h"
-#include "editor/ZarelEditor.h"
 
 namespace velvet::displays
 {
@@ -25,18 +24,22 @@ namespace
                                            juce::jmax (0.0f, flat.getWidth() - 0.052f * w),
                                            juce::jmax (0.0f, flat.getHeight() - 0.052f * w));
 
+        // A soft shadow down and to the right of the card (the light comes
+        // from the upper left), deep enough to lift the card off the plate.
         for (int layer = 3; layer >= 0; --layer)
         {
-            const auto grow = (0.28f + 0.66f * pose.tilt) * (float) layer;
-            g.setColour (juce::Colour (0xff402611).withAlpha (clamp01 ((0.085f - 0.01f * (float) layer) * pose.opacity)));
+            const auto grow = (0.6f + 0.66f * pose.tilt) * (float) layer;
+            g.setColour (juce::Colour (0xff402611).withAlpha (clamp01 ((0.15f - 0.02f * (float) layer) * pose.opacity)));
             g.fillRoundedRectangle (base.expanded (grow), grow + 4.0f);
         }
     }
 
     /** One horizontal band of a tilted card: the band's top and bottom edges
-        narrow and shift by how far the tilt lifts them, giving a perspective lean. */
+        narrow and shift by how far the tilt lifts them, giving a perspective
+        lean. overlap extends the band down over the next one, which is drawn
+        after it, so that no hairline of the plate shows between bands. */
     void drawStrip (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> flat,
-                    float cx, float tilt, float a0, float a1)
+                    float cx, float tilt, float a0, float a1, float overlap)
     {
         const auto halfWidth = flat.getWidth() * 0.5f;
 
@@ -54,8 +57,8 @@ namespace
         juce::Path band;
         band.startNewSubPath (cx - top.half - top.shift, top.y);
         band.lineTo (cx + top.half - top.shift, top.y);
-        band.lineTo (cx + bottom.half - bottom.shift, bottom.y);
-        band.lineTo (cx - bottom.half - bottom.shift, bottom.y);
+        band.lineTo (cx + bottom.half - bottom.shift, bottom.y + overlap);
+        band.lineTo (cx - bottom.half - bottom.shift, bottom.y + overlap);
         band.closeSubPath();
 
         const auto wi = (float) image.getWidth();
@@ -95,10 +98,18 @@ namespace
             return;
         }
 
+        // The bands are drawn opaque into one layer that takes the card's
+        // opacity as a whole: overlapping bands then leave no seams, and a
+        // fading card fades evenly.
         constexpr int strips = 7;
+        g.setOpacity (1.0f);
+        g.beginTransparencyLayer (clamp01 (pose.opacity));
 
         for (int j = 0; j < strips; ++j)
-            drawStrip (g, image, flat, cx, pose.tilt, (float) j / strips, (float) (j + 1) / strips);
+            drawStrip (g, image, flat, cx, pose.tilt, (float) j / strips, (float) (j + 1) / strips,
+                       j + 1 < strips ? 1.0f : 0.0f);
+
+        g.endTransparencyLayer();
     }
 }
 
@@ -130,6 +141,8 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> cardBox, juce::Rectangl
 
     // The old card slides up and left, leans back and fades; the new one
     // slides in from the right, straightens and settles with a slight squash.
+    // The new card is opaque almost at once, so it lies on top of the old
+    // one instead of two ghosts showing through each other.
     const auto d = ease (p / 0.45f);
 
     if (d < 1.0f)
@@ -140,19 +153,8 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> cardBox, juce::Rectangl
     {
         const auto v = 1.0f - ease ((p - 0.2f) / 0.52f);
         drawCardImage (g, to, cardBox, { 0.19f * v, -0.11f * v, 1.0f - ease ((p - 0.3f) / 0.52f), 0.085f * v,
-                                         ease ((p - 0.2f) / 0.2f),
+                                         ease ((p - 0.2f) / 0.08f),
                                          ease ((p - 0.74f) / 0.075f) * (1.0f - ease ((p - 0.82f) / 0.18f)) });
     }
 }
 } // namespace velvet::displays
-
-void ZarelEditor::paintCard (juce::Graphics& g)
-{
-    const auto area = designRect (velvet::layout::cardArea);
-
-    if (area.isEmpty() || ! g.clipRegionIntersects (area))
-        return;
-
-    velvet::displays::drawCard (g, designRect (velvet::layout::cardBox).toFloat(), area,
-                                anim.cardClock, cardFace, cardBack);
-}

@@ -1,19 +1,32 @@
-#include "editor/ZarelEditor.h"
+#include "editor/LimiterSwitch.h"
+#include "editor/PanelFont.h"
 
-void ZarelEditor::LimiterSwitch::clicked()
+namespace velvet
+{
+void LimiterSwitch::clicked()
 {
     // The framework has already flipped the toggle state; the attachment passes it on.
-    flash = 1.0f;
+    if (motion != nullptr)
+        motion->flash = 1.0f;
+
     repaint();
 }
 
-void ZarelEditor::LimiterSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)
+void LimiterSwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto t = onAmount;
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto q = std::max (down ? 0.45f : 0.0f, flash);
+    drawLimiterSwitch (g, getLocalBounds().toFloat(), motion != nullptr ? *motion : LimiterMotion {},
+                       getToggleState(), highlighted, down);
+}
 
-    const juce::Rectangle<float> body { 0.7f, 0.7f, std::max (0.0f, w - 1.4f), std::max (0.0f, h - 1.4f) };
+void drawLimiterSwitch (juce::Graphics& g, juce::Rectangle<float> bounds, const LimiterMotion& motion,
+                        bool isOn, bool highlighted, bool down)
+{
+    const auto t = motion.onAmount;
+    const auto w = bounds.getWidth(), h = bounds.getHeight();
+    const auto q = std::max (down ? 0.45f : 0.0f, motion.flash);
+
+    const juce::Rectangle<float> body { bounds.getX() + 0.7f, bounds.getY() + 0.7f,
+                                        std::max (0.0f, w - 1.4f), std::max (0.0f, h - 1.4f) };
     const auto cr = 0.21f * body.getHeight();
     g.setColour (juce::Colour (0xff20140c));
     g.fillRoundedRectangle (body, cr);
@@ -39,8 +52,9 @@ void ZarelEditor::LimiterSwitch::paintButton (juce::Graphics& g, bool highlighte
     g.fillEllipse (juce::Rectangle<float> (3.2f, 3.2f).withCentre (lamp));
 
     g.setColour (juce::Colour (0xffc8beb1).interpolatedWith (juce::Colour (0xffffe0a4), t));
-    g.setFont (MetalLook::panelFont (0.66f * cap.getHeight()));
-    g.drawText (getToggleState() ? "ON" : "OFF",
+    g.setFont (panelFont (0.66f * cap.getHeight()));
+    g.drawText (isOn ? "ON" : "OFF",
                 juce::Rectangle<float> (cap.getX() + 0.18f * cap.getWidth(), cap.getY(), 0.82f * cap.getWidth(), cap.getHeight()),
                 juce::Justification::centred, false);
 }
+} // namespace velvet

@@ -1,51 +1,18 @@
-#include "editor/ZarelEditor.h"
+#include "editor/MetalLook.h"
+#include "editor/Dial.h"
+#include "editor/Fader.h"
+#include "editor/PanelFont.h"
+#include "editor/ReadoutLabel.h"
 
-#include <BinaryData.h>
-#include <cmath>
-
-namespace
+namespace velvet
 {
-    const juce::Identifier percentLabelProperty { "zarel-percent" };
+const juce::Identifier MetalLook::engravedLabelProperty { "zarel-percent" };
+const juce::Identifier MetalLook::inkLabelProperty { "zarel-ink" };
 
-    juce::Colour withAlphaClamped (juce::Colour c, float alpha)
-    {
-        return c.withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
-    }
+MetalLook::MetalLook() = default;
+MetalLook::~MetalLook() = default;
 
-    /** A radial gradient from inner at a box's centre to outer at its bottom-centre point. */
-    juce::ColourGradient shadowGradient (juce::Rectangle<float> box, juce::Colour inner, juce::Colour outer)
-    {
-        return juce::ColourGradient (inner, box.getCentre(), outer, { box.getCentreX(), box.getBottom() }, true);
-    }
-}
-
-ZarelEditor::MetalLook::MetalLook() = default;
-ZarelEditor::MetalLook::~MetalLook() = default;
-
-//==============================================================================
-juce::Typeface::Ptr ZarelEditor::MetalLook::panelTypeface()
-{
-    // Loaded once per process; Typeface is reference-counted and outlives every editor.
-    static const juce::Typeface::Ptr typeface = []
-    {
-        int size = 0;
-        const auto* data = BinaryData::getNamedResource ("LiberationSansBold_ttf", size);
-        return data != nullptr && size > 0 ? juce::Typeface::createSystemTypefaceFor (data, (size_t) size)
-                                           : juce::Typeface::Ptr();
-    }();
-
-    return typeface;
-}
-
-juce::Font ZarelEditor::MetalLook::panelFont (float height)
-{
-    if (auto typeface = panelTypeface())
-        return juce::Font (typeface).withHeight (height);
-
-    return juce::Font ("Arial", height, juce::Font::bold);
-}
-
-juce::Typeface::Ptr ZarelEditor::MetalLook::getTypefaceForFont (const juce::Font& font)
+juce::Typeface::Ptr MetalLook::getTypefaceForFont (const juce::Font& font)
 {
     const auto& name = font.getTypefaceName();
 
@@ -56,168 +23,122 @@ juce::Typeface::Ptr ZarelEditor::MetalLook::getTypefaceForFont (const juce::Font
     return LookAndFeel_V4::getTypefaceForFont (font);
 }
 
-//==============================================================================
-void ZarelEditor::MetalLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                               float sliderPos, float startAngle, float endAngle,
-                                               juce::Slider& slider)
+void MetalLook::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                  float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
 {
-    auto* dial = dynamic_cast<Dial*> (&slider);
-
-    if (dial == nullptr)
-    {
+    if (auto* dial = dynamic_cast<Dial*> (&slider); dial != nullptr && dial->motion != nullptr)
+        drawDial (g, dial->knobImage, dial->knobRect, *dial->motion, startAngle, endAngle);
+    else
         LookAndFeel_V4::drawRotarySlider (g, x, y, width, height, sliderPos, startAngle, endAngle, slider);
-        return;
-    }
-
-    const auto k = dial->knobRect;
-    const auto p = dial->pressGlow;
-    const auto e = dial->enableAmount;
-    const auto s = dial->proportionSmoothed;
-
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-
-    // Pressed, the knob shrinks by 3.3 % per side and sinks by 3.8 % of its height.
-    const auto d = -0.033f * k.getWidth() * p;
-    const auto left = k.getX() - d;
-    const auto top = k.getY() + 0.038f * k.getHeight() * p - d;
-    const auto kc = std::max (0.0f, k.getWidth() + 2.0f * d);
-    const auto kh = std::max (0.0f, k.getHeight() + 2.0f * d);
-
-    const auto m = 0.075f * kc;
-    const juce::Rectangle<float> shadow { left - m, top - m + (0.075f - 0.035f * p) * kc, kc + 2.0f * m, kh + 2.0f * m };
-    g.setGradientFill (shadowGradient (shadow, withAlphaClamped (juce::Colour (0xff000000), 0.66f - 0.22f * p),
-                                       juce::Colour (0x00000000)));
-    g.fillEllipse (shadow);
-
-    const juce::Rectangle<float> knob { left - 0.049f * kc, top - 0.049f * kc, kc + 0.098f * kc, kh + 0.098f * kc };
-
-    if (dial->knobImage.isValid())
-    {
-        g.setOpacity (1.0f);
-        g.drawImage (dial->knobImage, knob, juce::RectanglePlacement::stretchToFit);
-
-        if (e < 1.0f)
-        {
-            // A grey veil in the knob's own shape over a switched-off section.
-            g.setColour (withAlphaClamped (juce::Colour (0xff777777), (1.0f - e) * 0.62f));
-            g.drawImage (dial->knobImage, knob, juce::RectanglePlacement::stretchToFit, true);
-        }
-    }
-
-    const auto angle = startAngle + (endAngle - startAngle) * s;
-    const auto cx = left + kc / 2.0f, cy = top + kh / 2.0f;
-    const auto pointAt = [cx, cy] (float theta, float radius)
-    {
-        return juce::Point<float> (cx + std::sin (theta) * radius, cy - std::cos (theta) * radius);
-    };
-
-    // Knurl: the ridges turn with the value, shaded from a fixed light direction.
-    constexpr int ridges = 28;
-    const auto ridgeThickness = std::max (0.012f * kc, 0.48f);
-
-    for (int i = 0; i < ridges; ++i)
-    {
-        const auto theta = angle + (float) i * juce::MathConstants<float>::twoPi / (float) ridges;
-        g.setColour (withAlphaClamped (juce::Colour (0xff24170e), (0.31f * std::cos (theta - 5.64f) + 0.52f) * 0.53f));
-        g.drawLine ({ pointAt (theta, 0.439f * kc), pointAt (theta, 0.48f * kc) }, ridgeThickness);
-    }
-
-    juce::Path pointer;
-    const auto inner = pointAt (angle, 0.18f * kc), outer = pointAt (angle, 0.345f * kc);
-    pointer.startNewSubPath (inner);
-    pointer.lineTo (outer);
-
-    g.setColour (juce::Colour (0xff160e08));
-    g.strokePath (pointer, juce::PathStrokeType (0.062f * kc, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffbfa78e).interpolatedWith (juce::Colour (0xff857e76), 1.0f - e), inner,
-                                             juce::Colour (0xffffecd1), outer, false));
-    g.strokePath (pointer, juce::PathStrokeType (0.032f * kc, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-//==============================================================================
-void ZarelEditor::MetalLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                               float sliderPos, float minSliderPos, float maxSliderPos,
-                                               juce::Slider::SliderStyle style, juce::Slider& slider)
+void MetalLook::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                  float sliderPos, float minSliderPos, float maxSliderPos,
+                                  juce::Slider::SliderStyle style, juce::Slider& slider)
 {
     auto* fader = dynamic_cast<Fader*> (&slider);
 
-    if (fader == nullptr)
+    if (fader == nullptr || fader->shownValue == nullptr || fader->limiterOn == nullptr || fader->travel.isEmpty())
     {
         LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
         return;
     }
 
-    const auto w = (float) width;
-    const auto fx = (float) x, fy = (float) y, fh = (float) height;
-    const auto ty = (float) fader->getPositionOfValue (fader->displayValue);
-    const auto mx = fx + 0.46f * w;
-    const auto slotLeft = mx - 0.1f * w;
+    const auto w = (float) fader->getWidth();
+    const FaderFace face { w, 0.46f * w, fader->travel, fader->tickProportions, faderCap };
+    drawFader (g, face, (float) fader->valueToProportionOfLength (*fader->shownValue), *fader->limiterOn);
+}
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff100b08), { slotLeft, 0.0f },
-                                             juce::Colour (0xff39271a), { slotLeft + 0.2f * w, 0.0f }, false));
-    g.fillRoundedRectangle (slotLeft - 0.5f, fy + 2.5f, std::max (0.0f, 0.2f * w + 1.0f), std::max (0.0f, fh - 5.0f), 3.0f);
+juce::Slider::SliderLayout MetalLook::getSliderLayout (juce::Slider& slider)
+{
+    auto layout = LookAndFeel_V4::getSliderLayout (slider);
 
-    const auto glowBottom = fy + fh - 3.0f;
-    g.setGradientFill (juce::ColourGradient (withAlphaClamped (juce::Colour (0xffffce72), limiterOnAmount), { mx, ty },
-                                             juce::Colour (0x00ff8c23), { mx, glowBottom }, false));
-    g.fillRect (juce::Rectangle<float> (mx - 0.8f, ty, 1.6f, std::max (0.0f, glowBottom - ty)));
-
-    g.setColour (juce::Colour (0xff89684b));
-    for (int i = 0; i < 10; ++i)
+    if (auto* fader = dynamic_cast<Fader*> (&slider); fader != nullptr && ! fader->travel.isEmpty())
     {
-        const auto tickY = (float) juce::roundToInt (fy + 3.0f + (float) i * (fh - 6.0f) / 9.0f);
-        g.drawLine (mx + 0.19f * w, tickY, mx + 0.31f * w, tickY, 1.0f);
+        // Dragging follows the drawn travel, which follows the printed scale.
+        layout.sliderBounds = fader->travel.withX (0.0f).withWidth ((float) fader->getWidth()).toNearestInt();
+        layout.textBoxBounds = fader->readout;
+    }
+    else if (auto* dial = dynamic_cast<Dial*> (&slider); dial != nullptr && ! dial->readout.isEmpty())
+    {
+        layout.textBoxBounds = dial->readout;
     }
 
-    const auto cw = 0.5f * w, ch = 0.39f * w;
-    const juce::Rectangle<float> cap { mx - cw / 2.0f, ty - ch / 2.0f, cw, ch };
-    const auto e = 0.04f * w;
-    const juce::Rectangle<float> shadow { cap.getX() - e, cap.getY() + 0.06f * w - e, cw + 2.0f * e, ch + 2.0f * e };
-    g.setGradientFill (shadowGradient (shadow, juce::Colour (0x98000000), juce::Colour (0x00000000)));
-    g.fillRoundedRectangle (shadow, 2.0f);
-
-    if (faderCap.isValid())
-    {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.setOpacity (1.0f);
-        g.drawImage (faderCap, cap, juce::RectanglePlacement::stretchToFit);
-
-        if (limiterOnAmount < 1.0f)
-        {
-            g.setColour (withAlphaClamped (juce::Colour (0xff302c29), (1.0f - limiterOnAmount) * 0.54f));
-            g.drawImage (faderCap, cap, juce::RectanglePlacement::stretchToFit, true);
-        }
-    }
+    return layout;
 }
 
 //==============================================================================
-void ZarelEditor::MetalLook::drawLabel (juce::Graphics& g, juce::Label& label)
+namespace
 {
-    if (! label.getProperties().contains (percentLabelProperty) || label.isBeingEdited())
+    /** How far the shadow and highlight passes of engraved text stand off. */
+    float engraveOffset (const juce::Label& label)
+    {
+        return std::max (1.0f, (float) label.getHeight() / 20.0f);
+    }
+
+    /** The section switch a value box belongs to (1 for every other box). */
+    float enableAmountOf (const juce::Label& label)
+    {
+        if (auto* dial = dynamic_cast<const Dial*> (label.getParentComponent()); dial != nullptr && dial->motion != nullptr)
+            return juce::jlimit (0.0f, 1.0f, dial->motion->enableAmount);
+
+        return 1.0f;
+    }
+}
+
+void MetalLook::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    const auto& properties = label.getProperties();
+    const auto light = properties.contains (engravedLabelProperty);
+
+    if (! (light || properties.contains (inkLabelProperty)) || label.isBeingEdited())
     {
         LookAndFeel_V4::drawLabel (g, label);
         return;
     }
 
-    const auto area = label.getLocalBounds().reduced (1, 0);
+    const auto area = label.getLocalBounds().toFloat().reduced (1.0f, 0.0f);
     const auto text = label.getText();
+    const auto d = engraveOffset (label);
     g.setFont (label.getFont());
 
+    if (! light)
+    {
+        // Dark ink cut into the pale plate: the lower lip of the cut catches the light.
+        g.setColour (juce::Colour (0xfffaf6ea).withAlpha (0.55f));
+        g.drawText (text, area.translated (0.0f, d), juce::Justification::centred, true);
+        g.setColour (juce::Colour (0xff33271b));
+        g.drawText (text, area, juce::Justification::centred, true);
+        return;
+    }
+
+    // A switched-off section's readout fades back with the rest of its column.
+    const auto e = enableAmountOf (label);
+    const auto fade = [e] (juce::uint32 argb) { return juce::Colour (argb).interpolatedWith (juce::Colour (0xff8c8780), 1.0f - e)
+                                                                          .withMultipliedAlpha (0.45f + 0.55f * e); };
+
     g.setColour (juce::Colour (0xff180f09).withAlpha (0.85f));
-    g.drawText (text, area.translated (0, 1), juce::Justification::centred, true);
+    g.drawText (text, area.translated (0.0f, d), juce::Justification::centred, true);
 
-    g.setColour (juce::Colour (0xffbc9565).withAlpha (0.3f));
-    g.drawText (text, area.translated (0, -1), juce::Justification::centred, true);
+    g.setColour (juce::Colour (0xffbc9565).withAlpha (0.3f * e));
+    g.drawText (text, area.translated (0.0f, -d), juce::Justification::centred, true);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffe7bb), { 0.0f, 2.0f },
-                                             juce::Colour (0xffc49e6d), { 0.0f, (float) label.getHeight() - 2.0f }, false));
+    g.setGradientFill (juce::ColourGradient (fade (0xffffe7bb), { 0.0f, 2.0f },
+                                             fade (0xffc49e6d), { 0.0f, (float) label.getHeight() - 2.0f }, false));
     g.drawText (text, area, juce::Justification::centred, true);
 }
 
-juce::Label* ZarelEditor::MetalLook::createSliderTextBox (juce::Slider& slider)
+juce::Label* MetalLook::createSliderTextBox (juce::Slider& slider)
 {
-    auto* label = LookAndFeel_V4::createSliderTextBox (slider);
+    const auto light = slider.findColour (juce::Slider::textBoxTextColourId).getPerceivedBrightness() > 0.5f;
+    auto* label = new ReadoutLabel (light);
+
+    for (int id : { (int) juce::Label::textColourId, (int) juce::TextEditor::textColourId })
+        label->setColour (id, slider.findColour (juce::Slider::textBoxTextColourId));
+
+    label->setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000));
+    label->setColour (juce::Label::outlineColourId, juce::Colour (0x00000000));
+    label->getProperties().set (light ? engravedLabelProperty : inkLabelProperty, true);
 
     // JUCE asks only the default look-and-feel for typefaces, so the value
     // boxes get the embedded face directly.
@@ -225,6 +146,43 @@ juce::Label* ZarelEditor::MetalLook::createSliderTextBox (juce::Slider& slider)
 
     if (auto* dial = dynamic_cast<Dial*> (&slider))
         dial->valueLabel = label;
+    else if (auto* fader = dynamic_cast<Fader*> (&slider))
+        fader->valueLabel = label;
 
     return label;
 }
+
+//==============================================================================
+void MetalLook::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    g.fillRoundedRectangle (juce::Rectangle<int> (width, height).toFloat(), 0.2f * (float) height);
+}
+
+void MetalLook::drawTextEditorOutline (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
+{
+    if (! editor.hasKeyboardFocus (true))
+        return;
+
+    g.setColour (editor.findColour (juce::TextEditor::focusedOutlineColourId));
+    g.drawRoundedRectangle (juce::Rectangle<int> (width, height).toFloat().reduced (0.5f), 0.2f * (float) height, 1.0f);
+}
+
+void MetalLook::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    // Three grooves cut into the plate's corner, lit from the upper left:
+    // a dark cut with a bright lower lip.
+    const auto size = (float) std::min (w, h);
+    const auto emphasis = (isMouseOver || isMouseDragging) ? 1.0f : 0.7f;
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto t = size * (0.28f * (float) i);
+        const auto line = juce::Line<float> ((float) w - t, (float) h - 1.0f, (float) w - 1.0f, (float) h - t);
+        g.setColour (juce::Colour (0xff3a3128).withAlpha (0.75f * emphasis));
+        g.drawLine (line, std::max (1.0f, 0.07f * size));
+        g.setColour (juce::Colour (0xfffbf7ee).withAlpha (0.6f * emphasis));
+        g.drawLine ({ line.getStart().translated (0.8f, 0.8f), line.getEnd().translated (0.8f, 0.8f) }, 0.6f);
+    }
+}
+} // namespace velvet

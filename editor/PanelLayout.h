@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PrintedLegends.h"
+
 #include <juce_graphics/juce_graphics.h>
 #include <algorithm>
 #include <array>
@@ -71,6 +73,19 @@ inline constexpr std::array<DialRow, numDials> dialRows {{
 inline constexpr int dialTextBoxWidth = 62, dialTextBoxHeight = 19;
 inline constexpr int faderTextBoxWidth = 48, faderTextBoxHeight = 17;
 
+/** The value readouts, which scale with the window like everything else:
+    INPUT and OUTPUT above their knobs, clear of the printed 12 o'clock tick;
+    the sections below the scale's "0" and "10"; the faders below their slots. */
+inline constexpr std::array<DesignRect, numDials> dialReadouts {{
+    { 94, 446, 88, 19 }, { 230, 446, 88, 19 },
+    { 445, 526, 74, 26 }, { 709, 526, 74, 26 }, { 972, 526, 74, 26 }, { 1220, 526, 74, 26 }, { 1477, 526, 74, 26 },
+}};
+inline constexpr std::array<DesignRect, 2> faderReadouts {{ { 1683, 523, 64, 24 }, { 1794, 523, 64, 24 } }};
+
+/** Readout font heights as fractions of the window height. */
+inline constexpr float inkReadoutFont = 0.026f;     // INPUT, OUTPUT and the faders, on the pale plate
+inline constexpr float sectionReadoutFont = 0.037f; // the sections, on the dark inlays
+
 //==============================================================================
 // Sections, in panel order
 inline constexpr std::array<const char*, numSections> sectionNames { "BODY", "TAPE", "SHEEN", "ATTACK", "DENSITY" };
@@ -88,7 +103,8 @@ inline constexpr std::array<DesignRect, numSections> sectionColumns {{
 }};
 
 /** Where the section names are printed on the photograph; they are painted
-    out and drawn live in the same places. */
+    out and drawn live in the same places, and a click on one switches its
+    section like a click on its knob. */
 inline constexpr std::array<DesignRect, numSections> sectionNameAreas {{
     { 385, 198, 188, 39 }, { 631, 198, 224, 39 }, { 913, 198, 191, 39 },
     { 1155, 198, 205, 39 }, { 1410, 198, 205, 39 },
@@ -97,7 +113,8 @@ inline constexpr std::array<DesignRect, numSections> sectionNameAreas {{
 //==============================================================================
 // Limiter
 inline constexpr DesignRect limiterSwitch { 1891, 203, 60, 30 };
-inline constexpr std::array<DesignRect, 2> faders {{ { 1674, 285, 89, 253 }, { 1785, 285, 88, 253 } }};
+// The faders reach down to hold their readouts below the slots.
+inline constexpr std::array<DesignRect, 2> faders {{ { 1674, 285, 89, 262 }, { 1785, 285, 88, 262 } }};
 inline constexpr DesignRect meter { 1893, 253, 61, 281 };
 inline constexpr DesignRect limiterPanel { 1662, 196, 302, 362 };
 inline constexpr DesignRect thresholdLabel { 1666, 250, 109, 31 };

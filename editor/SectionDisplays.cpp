@@ -1,5 +1,5 @@
 #include "editor/DisplayDrawing.h"
-#include "editor/ZarelEditor.h"
+#include "editor/PanelLayout.h"
 
 #include <cmath>
 
@@ -292,26 +292,3 @@ void drawSection (juce::Graphics& g, const SectionView& view, const AnimationSta
     }
 }
 } // namespace velvet::displays
-
-void ZarelEditor::paintSectionDisplays (juce::Graphics& g)
-{
-    if (! scaledBackdrop.isValid())
-        return;
-
-    const velvet::displays::Pictures pictures { platePieces, reelPieces, lampUnlit, lampLit,
-                                                sunFrames, paleSunFrames, sunspotMask };
-    const auto offFont = MetalLook::panelFont (0.038f * (float) getHeight());
-
-    for (int section = 0; section < velvet::numSectionDisplays; ++section)
-    {
-        const auto& plate = plateRects[(size_t) section];
-
-        if (plate.isEmpty() || ! g.clipRegionIntersects (plate))
-            continue;
-
-        const auto& dial = sectionDial (section);
-        const velvet::displays::SectionView view { (velvet::SectionDisplay) section, plate, getLocalBounds(),
-                                                   dial.valueSmoothed, dial.enableAmount };
-        velvet::displays::drawSection (g, view, anim, history, pictures, offFont);
-    }
-}

@@ -1,5 +1,8 @@
 #include "editor/ZarelEditor.h"
 #include "dsp/HeldPeak.h"
+#include "editor/DisplayDrawing.h"
+#include "editor/PanelDrawing.h"
+#include "editor/PanelFont.h"
 #include "editor/PicturePreparation.h"
 #include "plugin/ParameterTable.h"
 
@@ -10,10 +13,6 @@ namespace
 {
     const char* const sectionTooltip = "Drag to adjust. Click or press Space to switch this section on or off.";
 
-    /** The property the metal look checks to draw a value box engraved. */
-    const juce::Identifier percentLabelProperty { "zarel-percent" };
-
-    constexpr float valueFontScale = 0.037f;
 
     /** The parameter ids of the dials, in dial order (INPUT, OUTPUT, then the
         sections in panel order). */
@@ -41,6 +40,10 @@ ZarelEditor::ZarelEditor (const velvet::EditorLink& link)
     setResizable (true, true);
     setResizeLimits (layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
 
+    // The corner grip is drawn as grooves in the plate, not as a framework widget.
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (&metalLook);
+
     if (auto* limits = getConstrainer())
         limits->setFixedAspectRatio (layout::aspectRatio);
 
@@ -60,6 +63,9 @@ ZarelEditor::~ZarelEditor()
 
     for (auto& fader : faders)
         fader.setLookAndFeel (nullptr);
+
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -106,10 +112,12 @@ void ZarelEditor::setUpDials (juce::AudioProcessorValueTreeState& parameterTree)
     for (int i = 0; i < layout::numDials; ++i)
     {
         auto& dial = dials[(size_t) i];
+        auto& motion = anim.dials[(size_t) i];
         const auto isSection = i >= layout::firstSectionDial;
         const auto section = i - layout::firstSectionDial;
 
         dial.knobImage = knobImage;
+        dial.motion = &motion;
         dial.setLookAndFeel (&metalLook);
         dial.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         dial.setTextBoxStyle (isSection ? juce::Slider::TextBoxBelow : juce::Slider::TextBoxAbove,
@@ -129,7 +137,7 @@ void ZarelEditor::setUpDials (juce::AudioProcessorValueTreeState& parameterTree)
 
         addAndMakeVisible (dial);
         dialAttachments[(size_t) i] = std::make_unique<SliderAttachment> (parameterTree, dialParameterId (i), dial);
-        dial.proportionSmoothed = (float) dial.valueToProportionOfLength (dial.getValue());
+        motion.proportionSmoothed = (float) dial.valueToProportionOfLength (dial.getValue());
 
         // The attachment installs the parameter's own text functions, so ours come after it.
         if (! isSection)
@@ -140,11 +148,11 @@ void ZarelEditor::setUpDials (juce::AudioProcessorValueTreeState& parameterTree)
         {
             dial.textFromValueFunction = [] (double value) { return juce::String (juce::roundToInt (value * 100.0)) + " %"; };
             dial.valueFromTextFunction = [] (const juce::String& text) { return text.getDoubleValue() / 100.0; };
-            dial.valueSmoothed = (float) dial.getValue();
+            motion.valueSmoothed = (float) dial.getValue();
 
             if (dial.enableParameter != nullptr)
             {
-                dial.enableAmount = dial.enableParameter->getValue();
+                motion.enableAmount = dial.enableParameter->getValue();
 
                 enableAttachments[(size_t) section] = std::make_unique<juce::ParameterAttachment> (
                     *dial.enableParameter,
@@ -169,8 +177,8 @@ void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTre
     limiterSwitch.setTooltip ("Enable or bypass the limiter");
     addAndMakeVisible (limiterSwitch);
     limiterAttachment = std::make_unique<ButtonAttachment> (parameterTree, velvet::ids::limiterEnabled, limiterSwitch);
-    limiterSwitch.onAmount = limiterSwitch.getToggleState() ? 1.0f : 0.0f;
-    metalLook.limiterOnAmount = limiterSwitch.onAmount;
+    limiterSwitch.motion = &anim.limiter;
+    anim.limiter.onAmount = limiterSwitch.getToggleState() ? 1.0f : 0.0f;
 
     struct FaderRow { const char* parameterId; const char* title; const char* tooltip; };
     static constexpr std::array<FaderRow, 2> faderRows {{
@@ -181,6 +189,8 @@ void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTre
     for (size_t i = 0; i < faders.size(); ++i)
     {
         auto& fader = faders[i];
+        fader.shownValue = &anim.limiter.faderValues[i];
+        fader.limiterOn = &anim.limiter.onAmount;
         fader.setLookAndFeel (&metalLook);
         fader.setSliderStyle (juce::Slider::LinearVertical);
         fader.setTextBoxStyle (juce::Slider::TextBoxBelow, false, layout::faderTextBoxWidth, layout::faderTextBoxHeight);
@@ -192,8 +202,16 @@ void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTre
         fader.setTooltip (faderRows[i].tooltip);
         addAndMakeVisible (fader);
         faderAttachments[i] = std::make_unique<SliderAttachment> (parameterTree, faderRows[i].parameterId, fader);
-        fader.displayValue = (float) fader.getValue();
+        anim.limiter.faderValues[i] = (float) fader.getValue();
     }
+
+    // Threshold: a tick every 10/3 dB, on the printed 0, -10, -20 and -30.
+    // Release: 1-2-5 steps, on the printed 1, 10, 100 and 1000.
+    for (int i = 0; i < 10; ++i)
+        faders[0].tickProportions.push_back ((float) i / 9.0f);
+
+    for (auto ms : { 1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0 })
+        faders[1].tickProportions.push_back ((float) faders[1].valueToProportionOfLength (ms));
 }
 
 //==============================================================================
@@ -205,29 +223,45 @@ void ZarelEditor::resized()
                          ? backdrop.rescaled (w, h, juce::Graphics::highResamplingQuality)
                          : juce::Image();
 
+    // A readout's text scales with the window but never outgrows its box.
+    const auto readoutFont = [h] (juce::Label* label, bool isSection)
+    {
+        if (label != nullptr)
+            label->setFont (velvet::panelFont (std::min ((float) label->getHeight(),
+                                                         (float) h * (isSection ? layout::sectionReadoutFont : layout::inkReadoutFont))));
+    };
+
     for (size_t i = 0; i < dials.size(); ++i)
     {
         auto& dial = dials[i];
-        dial.setBounds (designRect (layout::dialRows[i].bounds));
-        dial.knobRect = (designRect (layout::dialRows[i].knob) - dial.getPosition()).toFloat();
+        const auto bounds = designRect (layout::dialRows[i].bounds);
+        dial.knobRect = (designRect (layout::dialRows[i].knob) - bounds.getPosition()).toFloat();
+        dial.readout = (designRect (layout::dialReadouts[i]) - bounds.getPosition()).getIntersection (bounds.withZeroOrigin());
+        dial.setBounds (bounds);
+        dial.resized();   // places the readout even when the bounds did not change
+        readoutFont (dial.valueLabel.getComponent(), i >= (size_t) layout::firstSectionDial);
     }
 
-    for (int section = 0; section < layout::numSections; ++section)
+    // The faders' travel runs exactly between the printed scale's first and
+    // last legends; their readouts sit below the slots.
+    for (size_t i = 0; i < faders.size(); ++i)
     {
-        if (auto* label = sectionDial (section).valueLabel.getComponent())
-        {
-            label->getProperties().set (percentLabelProperty, true);
-            label->setFont (MetalLook::panelFont ((float) h * valueFontScale));
-        }
+        auto& fader = faders[i];
+        const auto bounds = designRect (layout::faders[i]);
+        const auto sy = (float) h / layout::designHeight;
+        fader.travel = juce::Rectangle<float> (0.0f, velvet::printed::faderTravelTop * sy - (float) bounds.getY(),
+                                               (float) bounds.getWidth(),
+                                               (velvet::printed::faderTravelBottom - velvet::printed::faderTravelTop) * sy);
+        fader.readout = (designRect (layout::faderReadouts[i]) - bounds.getPosition()).getIntersection (bounds.withZeroOrigin());
+        fader.setBounds (bounds);
+        fader.resized();
+        readoutFont (fader.valueLabel.getComponent(), false);
     }
 
     for (size_t i = 0; i < plateRects.size(); ++i)
         plateRects[i] = designRect (layout::sectionPlates[i]);
 
     limiterSwitch.setBounds (designRect (layout::limiterSwitch));
-
-    for (size_t i = 0; i < faders.size(); ++i)
-        faders[i].setBounds (designRect (layout::faders[i]));
 
     meterRect = designRect (layout::meter);
     limiterPanelRect = designRect (layout::limiterPanel);
@@ -242,6 +276,31 @@ void ZarelEditor::resized()
     meterLedUnlitScaled = scaleLed (meterLedUnlit);
     meterLedLitScaled = scaleLed (meterLedLit);
     meterLedRedScaled = scaleLed (meterLedRed);
+}
+
+//==============================================================================
+int ZarelEditor::sectionNameAt (juce::Point<int> point) const noexcept
+{
+    for (int i = 0; i < layout::numSections; ++i)
+        if (designRect (layout::sectionNameAreas[(size_t) i]).contains (point))
+            return i;
+
+    return -1;
+}
+
+void ZarelEditor::mouseUp (const juce::MouseEvent& e)
+{
+    const auto section = sectionNameAt (e.getPosition());
+
+    if (section >= 0 && e.mouseWasClicked() && e.mods.isLeftButtonDown()
+        && sectionNameAt (e.getMouseDownPosition()) == section)
+        sectionDial (section).clickToggle();
+}
+
+void ZarelEditor::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (sectionNameAt (e.getPosition()) >= 0 ? juce::MouseCursor::PointingHandCursor
+                                                          : juce::MouseCursor::NormalCursor);
 }
 
 //==============================================================================
@@ -262,159 +321,96 @@ void ZarelEditor::paint (juce::Graphics& g)
 
     // Each display lies inside its own column and overlaps only its own name,
     // so veils, then displays, then names layer exactly as section by section.
-    paintSectionVeilsAndNames (g, false);
+    paintSectionVeils (g);
     paintSectionDisplays (g);
-    paintSectionVeilsAndNames (g, true);
+    paintSectionNames (g);
 
     paintMeter (g);
 }
 
 void ZarelEditor::paintBadge (juce::Graphics& g)
 {
-    const auto box = designRect (layout::badge).toFloat();
+    const velvet::panel::BadgeLayout badge { designRect (layout::badge).toFloat(), designRect (layout::badgeGlyph).toFloat(),
+                                             designRect (layout::badgeLamp).toFloat(), designRect (layout::badgeText) };
 
-    if (! g.clipRegionIntersects (box.getSmallestIntegerContainer()))
-        return;
-
-    const auto w = box.getWidth(), h = box.getHeight();
-
-    g.setColour (juce::Colour (0xff121315));
-    g.fillRoundedRectangle (box, 0.43f * h);
-
-    g.setColour (juce::Colour (0xffad895b));
-    g.drawRoundedRectangle (box.reduced (0.6f), 0.41f * h, 1.0f);
-
-    const juce::Rectangle<float> inner { box.getX() + 0.06f * w, box.getY() + 1.0f,
-                                         std::max (0.0f, 0.88f * w), std::max (0.0f, h - 2.0f) };
-    const auto centre = inner.getCentre();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffe09840).withAlpha (juce::jlimit (0.0f, 1.0f, 0.14f + 0.2f * anim.badgeGlow)),
-                                             centre,
-                                             juce::Colour (0x00ff971c),
-                                             centre.translated (inner.getWidth() * 0.5f, 0.0f),
-                                             true));
-    g.fillRoundedRectangle (inner, 0.33f * h);
-
-    const auto text = juce::Colour (0xfff0ddab).interpolatedWith (juce::Colour (0xffffcc69), anim.badgeGlow)
-                                               .interpolatedWith (juce::Colour (0xffffa18a), 0.32f * anim.badgeBlink);
-    g.setColour (text);
-    const auto glyph = designRect (layout::badgeGlyph).toFloat();
-    g.fillPath (pictures::badgeGlyph (glyph.getX(), glyph.getY(), glyph.getHeight()));
-
-    g.setFont (MetalLook::panelFont (0.62f * h));
-    g.drawText ("Tonvale", designRect (layout::badgeText), juce::Justification::centred, false);
-
-    const auto lamp = designRect (layout::badgeLamp).toFloat();
-    g.setOpacity (0.72f);
-    if (lampUnlit.isValid())
-        g.drawImage (lampUnlit, lamp, juce::RectanglePlacement::stretchToFit);
-
-    if (anim.badgeBlink > 0.0f && lampRed.isValid())
-    {
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, anim.badgeBlink));
-        g.drawImage (lampRed, lamp, juce::RectanglePlacement::stretchToFit);
-    }
-
-    g.setOpacity (1.0f);
+    if (g.clipRegionIntersects (badge.box.getSmallestIntegerContainer()))
+        velvet::panel::drawBadge (g, badge, anim.badgeGlow, anim.badgeBlink, lampUnlit, lampRed);
 }
 
 void ZarelEditor::paintClipLamp (juce::Graphics& g)
 {
     const auto lamp = designRect (layout::clipLamp);
 
-    if (! g.clipRegionIntersects (lamp))
-        return;
-
-    g.setOpacity (1.0f);
-    if (lampLit.isValid())
-        g.drawImage (lampLit, lamp.toFloat(), juce::RectanglePlacement::stretchToFit);
-
-    if (anim.clipLamp > 0.001f && lampRed.isValid())
-    {
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, anim.clipLamp));
-        g.drawImage (lampRed, lamp.toFloat(), juce::RectanglePlacement::stretchToFit);
-        g.setOpacity (1.0f);
-    }
+    if (g.clipRegionIntersects (lamp))
+        velvet::panel::drawClipLamp (g, lamp.toFloat(), anim.clipLamp, lampLit, lampRed);
 }
 
 void ZarelEditor::paintLimiterPanel (juce::Graphics& g)
 {
-    const auto on = limiterSwitch.onAmount;
+    const auto on = anim.limiter.onAmount;
 
     if (g.clipRegionIntersects (limiterPanelRect))
-    {
-        g.setColour (juce::Colour (0xff272622).withAlpha (juce::jlimit (0.0f, 1.0f, (1.0f - on) * 0.39f)));
-        g.fillRoundedRectangle (limiterPanelRect.toFloat(), 0.059f * (float) limiterPanelRect.getWidth());
-    }
+        velvet::panel::drawLimiterVeil (g, limiterPanelRect.toFloat(), on);
 
-    g.setColour (juce::Colour (0xff34302b).interpolatedWith (juce::Colour (0xff302011), on));
-    g.setFont (MetalLook::panelFont (0.025f * (float) getHeight()));
-    g.drawFittedText ("THRESHOLD", designRect (layout::thresholdLabel), juce::Justification::centred, 1);
-    g.drawFittedText ("RELEASE", designRect (layout::releaseLabel), juce::Justification::centred, 1);
+    velvet::panel::drawLimiterLabels (g, designRect (layout::thresholdLabel), designRect (layout::releaseLabel),
+                                      (float) getHeight(), on);
 }
 
-void ZarelEditor::paintSectionVeilsAndNames (juce::Graphics& g, bool names)
+void ZarelEditor::paintSectionVeils (juce::Graphics& g)
 {
     for (int i = 0; i < layout::numSections; ++i)
     {
-        const auto e = sectionDial (i).enableAmount;
+        const auto e = sectionMotion (i).enableAmount;
+        const auto column = designRect (layout::sectionColumns[(size_t) i]);
 
-        if (! names)
-        {
-            const auto column = designRect (layout::sectionColumns[(size_t) i]);
-
-            if (e < 1.0f && g.clipRegionIntersects (column))
-            {
-                g.setColour (juce::Colour (0xff454545).withAlpha (juce::jlimit (0.0f, 1.0f, (1.0f - e) * 0.65f)));
-                g.fillRoundedRectangle (column.toFloat(), 5.0f);
-            }
-
-            continue;
-        }
-
-        g.setColour (juce::Colour (0xffa7a29a).interpolatedWith (juce::Colour (0xfff9e6c6), e));
-        g.setFont (MetalLook::panelFont (0.045f * (float) getHeight()));
-        g.drawText (layout::sectionNames[(size_t) i], designRect (layout::sectionNameAreas[(size_t) i]),
-                    juce::Justification::centred, false);
+        if (e < 1.0f && g.clipRegionIntersects (column))
+            velvet::panel::drawSectionVeil (g, column.toFloat(), e);
     }
+}
+
+void ZarelEditor::paintSectionNames (juce::Graphics& g)
+{
+    for (int i = 0; i < layout::numSections; ++i)
+        velvet::panel::drawSectionName (g, layout::sectionNames[(size_t) i], designRect (layout::sectionNameAreas[(size_t) i]),
+                                        (float) getHeight(), sectionMotion (i).enableAmount);
 }
 
 void ZarelEditor::paintMeter (juce::Graphics& g)
 {
-    if (! g.clipRegionIntersects (meterRect))
+    if (g.clipRegionIntersects (meterRect))
+        velvet::panel::drawMeter (g, meterRect, anim.grSmoothed, anim.limiter.onAmount,
+                                  { meterLedUnlitScaled, meterLedLitScaled, meterLedRedScaled });
+}
+
+void ZarelEditor::paintSectionDisplays (juce::Graphics& g)
+{
+    if (! scaledBackdrop.isValid())
         return;
 
-    const auto on = limiterSwitch.onAmount;
-    const auto box = meterRect.toFloat();
+    const velvet::displays::Pictures pictures { platePieces, reelPieces, lampUnlit, lampLit,
+                                                sunFrames, paleSunFrames, sunspotMask };
+    const auto offFont = velvet::panelFont (0.038f * (float) getHeight());
 
-    g.setColour (juce::Colour (0xff382519));
-    g.fillRoundedRectangle (box, 7.0f);
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (meterRect);
-
-    const auto cx = box.getX() + 0.5f * box.getWidth();
-    const auto bottom = box.getY() + 0.93f * box.getHeight();
-    const auto pitch = 0.86f * box.getHeight() / (float) layout::meterLedCount;
-    const auto lit = juce::jlimit (0.0f, 1.0f, 2.1f * anim.grSmoothed) * (float) layout::meterLedCount * on;
-    const auto ledW = (float) meterLedUnlitScaled.getWidth(), ledH = (float) meterLedUnlitScaled.getHeight();
-
-    for (int i = 0; i < layout::meterLedCount; ++i)
+    for (int section = 0; section < velvet::numSectionDisplays; ++section)
     {
-        const auto x = juce::roundToInt (cx - ledW / 2.0f);
-        const auto y = juce::roundToInt (bottom - ((float) i + 0.5f) * pitch - ledH / 2.0f);
+        const auto& plate = plateRects[(size_t) section];
 
-        g.setOpacity (juce::jlimit (0.0f, 1.0f, 0.45f + 0.55f * on));
-        if (meterLedUnlitScaled.isValid())
-            g.drawImageAt (meterLedUnlitScaled, x, y);
+        if (plate.isEmpty() || ! g.clipRegionIntersects (plate))
+            continue;
 
-        if (lit - (float) i > 0.0f)
-        {
-            const auto& led = (i == layout::meterLedCount - 1) ? meterLedRedScaled : meterLedLitScaled;
-            g.setOpacity (std::min (1.0f, lit - (float) i));
-            if (led.isValid())
-                g.drawImageAt (led, x, y);
-        }
+        const auto& motion = sectionMotion (section);
+        const velvet::displays::SectionView view { (velvet::SectionDisplay) section, plate, getLocalBounds(),
+                                                   motion.valueSmoothed, motion.enableAmount };
+        velvet::displays::drawSection (g, view, anim, history, pictures, offFont);
     }
+}
 
-    g.setOpacity (1.0f);
+void ZarelEditor::paintCard (juce::Graphics& g)
+{
+    const auto area = designRect (layout::cardArea);
+
+    if (area.isEmpty() || ! g.clipRegionIntersects (area))
+        return;
+
+    velvet::displays::drawCard (g, designRect (layout::cardBox).toFloat(), area, anim.cardClock, cardFace, cardBack);
 }

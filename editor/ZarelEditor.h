@@ -3,6 +3,10 @@
 #include "dsp/AnalysisRecord.h"
 #include "editor/AnimationState.h"
 #include "editor/EditorLink.h"
+#include "editor/Dial.h"
+#include "editor/Fader.h"
+#include "editor/LimiterSwitch.h"
+#include "editor/MetalLook.h"
 #include "editor/PanelLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,7 +17,7 @@
 /** The plug-in's panel: a photograph of the front plate with seven dials, the
     limiter's switch and faders, a gain-reduction meter, lamps, five animated
     section displays and a playing card. Everything runs on the message thread;
-    the only thing it writes into the processor is the record's editorVisible. */
+    it writes the record's editorVisible and takes the held gain reduction. */
 class ZarelEditor : public juce::AudioProcessorEditor,
                     private juce::Timer
 {
@@ -25,105 +29,15 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** A click on a section's name switches the section, as a click on its knob does. */
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
 
-    //==============================================================================
-    /** The panel's metal look: knobs, fader caps, the section value boxes, and
-        the embedded bold sans served for "Arial" and for the default face. */
-    class MetalLook : public juce::LookAndFeel_V4
-    {
-    public:
-        MetalLook();
-        ~MetalLook() override;
-
-        void drawLabel (juce::Graphics&, juce::Label&) override;
-        void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height,
-                               float sliderPos, float minSliderPos, float maxSliderPos,
-                               juce::Slider::SliderStyle, juce::Slider&) override;
-        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                               float sliderPosProportional, float rotaryStartAngle,
-                               float rotaryEndAngle, juce::Slider&) override;
-        juce::Label* createSliderTextBox (juce::Slider&) override;
-        juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
-
-        /** The embedded bold sans (Liberation Sans Bold, metric-compatible with
-            Arial); null only if the font resource is missing. */
-        static juce::Typeface::Ptr panelTypeface();
-        /** The panel's bold font at a height in pixels. */
-        static juce::Font panelFont (float height);
-
-        juce::Image faderCap;
-        float limiterOnAmount = 0.0f;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE (MetalLook)
-    };
-
-    //==============================================================================
-    /** A rotary dial. For the five sections it doubles as the on/off switch:
-        a click or the space bar toggles the section, a drag of 4 pixels or
-        more adjusts the amount. */
-    class Dial : public juce::Slider
-    {
-    public:
-        Dial() = default;
-        ~Dial() override;
-
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-        bool keyPressed (const juce::KeyPress&) override;
-
-        /** Flips the section's enable parameter as one host gesture. */
-        void toggleSection();
-
-        juce::RangedAudioParameter* enableParameter = nullptr;
-        juce::Image knobImage;
-        juce::Component::SafePointer<juce::Label> valueLabel;
-        juce::Rectangle<float> knobRect;
-        float enableAmount = 1.0f;
-        float pressGlow = 0.0f;
-        float valueSmoothed = 0.0f;
-        float proportionSmoothed = 0.0f;
-        bool leftPressed = false;
-        bool dragging = false;
-
-        /** A press must travel this far before a section dial turns. */
-        static constexpr int dragThreshold = 4;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE (Dial)
-    };
-
-    //==============================================================================
-    /** A vertical fader whose drawn cap glides to its value. */
-    class Fader : public juce::Slider
-    {
-    public:
-        Fader() = default;
-        float displayValue = 0.0f;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE (Fader)
-    };
-
-    //==============================================================================
-    /** The limiter's on/off switch, drawn as a lit rocker. */
-    class LimiterSwitch : public juce::ToggleButton
-    {
-    public:
-        LimiterSwitch() = default;
-
-        using juce::ToggleButton::clicked;
-        void clicked() override;
-        void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted,
-                          bool shouldDrawButtonAsDown) override;
-
-        float onAmount = 0.0f;
-        float flash = 0.0f;
-
-    private:
-        JUCE_DECLARE_NON_COPYABLE (LimiterSwitch)
-    };
+    // The panel's controls and look, by the names the editor has always used.
+    using MetalLook = velvet::MetalLook;
+    using Dial = velvet::Dial;
+    using Fader = velvet::Fader;
+    using LimiterSwitch = velvet::LimiterSwitch;
 
 protected:
     //==============================================================================
@@ -137,6 +51,11 @@ protected:
 
     /** The section index 0..4 (panel order) of dial index 2..6. */
     Dial& sectionDial (int section) noexcept { return dials[(size_t) (section + velvet::layout::firstSectionDial)]; }
+    /** The moving values of section 0..4's dial. */
+    velvet::DialMotion& sectionMotion (int section) noexcept { return anim.dials[(size_t) (section + velvet::layout::firstSectionDial)]; }
+
+    /** The section 0..4 whose printed name lies under a point, or -1. */
+    int sectionNameAt (juce::Point<int>) const noexcept;
 
     void loadPictures();
     void setUpDials (juce::AudioProcessorValueTreeState&);
@@ -144,7 +63,8 @@ protected:
     void paintBadge (juce::Graphics&);
     void paintClipLamp (juce::Graphics&);
     void paintLimiterPanel (juce::Graphics&);
-    void paintSectionVeilsAndNames (juce::Graphics&, bool names);
+    void paintSectionVeils (juce::Graphics&);
+    void paintSectionNames (juce::Graphics&);
     void paintMeter (juce::Graphics&);
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -178,7 +98,8 @@ protected:
     // ANIMATION (timer, repaint policy, section displays, card).
     // Owned by the animation side: editor/AnimationState.h, AnimationTimer.cpp,
     // SectionDisplays.cpp and CardAnimation.cpp. Member declarations for the
-    // animation go inside this block only.
+    // animation go inside this block only. Every moving value, the controls'
+    // included, lives in anim; the controls hold pointers into it.
 
     velvet::AnimationState anim;
 
@@ -193,7 +114,7 @@ protected:
     /** The controls' steps of a tick: limiter switch, faders and dials. */
     void advanceControls (const velvet::TickFactors&);
     /** The smoothed switch and amount of each section display, in panel order. */
-    std::array<velvet::SectionMotion, velvet::numSectionDisplays> sectionMotion() const noexcept;
+    std::array<velvet::SectionMotion, velvet::numSectionDisplays> sectionDisplayMotion() const noexcept;
     /** The five section displays, each clipped to its plate. */
     void paintSectionDisplays (juce::Graphics&);
     /** The playing card, clipped to the card area. */

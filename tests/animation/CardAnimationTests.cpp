@@ -84,3 +84,22 @@ TEST_F (CardAnimation, MissingPicturesDrawNothing)
     displays::drawCard (g, box, area, 20.3f, {}, {});
     EXPECT_EQ (image.getPixelAt ((int) box.getCentreX(), (int) box.getCentreY()), paper);
 }
+
+TEST_F (CardAnimation, TurningCardHasNoSeamsBetweenItsBands)
+{
+    // Early in the turn the old card leans back at full opacity: down its
+    // middle every pixel is the card's own colour, with no plate showing
+    // between the bands it is drawn in.
+    for (auto clock : { 20.05f, 20.1f })
+    {
+        const auto image = render (clock);
+        const auto x = (int) box.getCentreX() - juce::roundToInt (0.06f * box.getWidth());
+        for (int y = (int) (box.getY() + 0.25f * box.getHeight()); y < (int) (box.getY() + 0.7f * box.getHeight()); ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+            EXPECT_LE (std::max ({ std::abs (c.getRed() - face.getRed()), std::abs (c.getGreen() - face.getGreen()),
+                                   std::abs (c.getBlue() - face.getBlue()) }), 3)
+                << "clock " << clock << " row " << y;
+        }
+    }
+}

@@ -72,7 +72,7 @@ TEST_F (EditorTick, TurningASectionOffFadesItsColumnOverHalfASecond)
 {
     const auto column = ed.design (layout::sectionColumns[tapeDisplay]);
     ed.run (0.5);
-    ASSERT_EQ (ed.section (tapeDisplay).enableAmount, 1.0f);
+    ASSERT_EQ (ed.motion (tapeDisplay).enableAmount, 1.0f);
 
     setParameter (ids::tapeEnabled, 0.0f);
 
@@ -81,7 +81,7 @@ TEST_F (EditorTick, TurningASectionOffFadesItsColumnOverHalfASecond)
     for (int i = 0; i < 40; ++i)
     {
         const auto r = ed.step();
-        amounts.push_back (ed.section (tapeDisplay).enableAmount);
+        amounts.push_back (ed.motion (tapeDisplay).enableAmount);
         ticksRepaintingColumn += contains (r, column) ? 1 : 0;
         for (auto rect : r)
             EXPECT_EQ (rect, column) << "tick " << i << " repainted " << describe (rect);
@@ -97,7 +97,7 @@ TEST_F (EditorTick, TurningASectionOffFadesItsColumnOverHalfASecond)
 
     setParameter (ids::tapeEnabled, 1.0f);
     ed.run (0.6);
-    EXPECT_EQ (ed.section (tapeDisplay).enableAmount, 1.0f) << "automation back on fades it in the same way";
+    EXPECT_EQ (ed.motion (tapeDisplay).enableAmount, 1.0f) << "automation back on fades it in the same way";
 }
 
 TEST_F (EditorTick, EachStepRepaintsOnlyItsOwnRectangles)

@@ -1,4 +1,5 @@
 #include "FakePictures.h"
+#include "editor/PanelFont.h"
 #include "editor/ZarelEditor.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ protected:
         g.fillAll (background);
         const displays::SectionView view { section, plateOf (section), { 0, 0, width, height }, amount, on };
         displays::drawSection (g, view, state, history, pictures.view(),
-                               ZarelEditor::MetalLook::panelFont (0.038f * (float) height));
+                               velvet::panelFont (0.038f * (float) height));
         return image;
     }
 
@@ -234,7 +235,7 @@ TEST_F (SectionDisplay_, MissingPicturesAreLeftOut)
     for (auto section : allSections)
     {
         const displays::SectionView view { section, plateOf (section), { 0, 0, width, height }, 0.7f, 1.0f };
-        displays::drawSection (g, view, busyState(), sineHistory (0.3f), missing, ZarelEditor::MetalLook::panelFont (15.0f));
+        displays::drawSection (g, view, busyState(), sineHistory (0.3f), missing, velvet::panelFont (15.0f));
     }
     SUCCEED();
 }

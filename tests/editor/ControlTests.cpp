@@ -9,6 +9,10 @@ using namespace velvet;
 using namespace velvet::testing;
 using juce::ModifierKeys;
 
+// The framework's own step of its message loop (juce_events); a text editor
+// posts its Enter and Escape to itself, so the tests deliver them with this.
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
+
 namespace
 {
 constexpr float dragSensitivity = 1.0f / 250.0f; // the framework's full turn is 250 pixels
@@ -69,12 +73,12 @@ TEST (SectionDial, ClickTogglesTheSectionAndKeepsTheAmount)
 
     click.press();
     EXPECT_TRUE (f.body().leftPressed);
-    EXPECT_GE (f.body().pressGlow, 0.28f);
+    EXPECT_GE (f.panel->sectionMotion (0).pressGlow, 0.28f);
     click.release (f.bodyCentre());
 
     EXPECT_EQ (f.bodyEnabled(), 0.0f);
     EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f);
-    EXPECT_GE (f.body().pressGlow, 0.76f);
+    EXPECT_GE (f.panel->sectionMotion (0).pressGlow, 0.76f);
     EXPECT_FALSE (f.body().leftPressed);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
@@ -124,7 +128,7 @@ TEST (SectionDial, RightClickChangesNothing)
 
     EXPECT_EQ (f.bodyEnabled(), 1.0f);
     EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f);
-    EXPECT_FLOAT_EQ (f.body().pressGlow, 0.0f);
+    EXPECT_FLOAT_EQ (f.panel->sectionMotion (0).pressGlow, 0.0f);
 }
 
 TEST (SectionDial, DoubleClickTogglesTwiceAndResetsTheAmount)
@@ -225,11 +229,87 @@ TEST (LimiterSwitch, ClickFlipsTheLimiterAndFlashes)
 
     for (float expected : { 1.0f, 0.0f })
     {
-        button.flash = 0.0f;
+        f.panel->anim.limiter.flash = 0.0f;
         click.press();
         click.release (centre);
         EXPECT_EQ (f.plain (ids::limiterEnabled), expected);
         EXPECT_EQ (button.getToggleState(), expected > 0.5f);
-        EXPECT_FLOAT_EQ (button.flash, 1.0f);
+        EXPECT_FLOAT_EQ (f.panel->anim.limiter.flash, 1.0f);
     }
+}
+
+TEST (SectionName, ClickSwitchesTheSectionLikeItsKnob)
+{
+    ControlFixture f;
+    auto& panel = *f.panel;
+    GestureCounter gestures (f.parameter (ids::bodyEnabled));
+    const auto name = panel.designRect (layout::sectionNameAreas[0]).getCentre().toFloat();
+    Pointer click { panel, name };
+
+    click.press();
+    click.release (name);
+    EXPECT_EQ (f.bodyEnabled(), 0.0f);
+    EXPECT_GE (panel.sectionMotion (0).pressGlow, 0.76f) << "the knob flashes as on its own click";
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+
+    // A click beside the names, a drag across one and a right click change nothing.
+    Pointer beside { panel, panel.designRect ({ 330, 210, 1, 1 }).getCentre().toFloat() };
+    beside.press();
+    beside.release (beside.downAt);
+    click.press();
+    click.release (name.translated (12.0f, 0.0f));
+    Pointer right { panel, name, ModifierKeys::rightButtonModifier };
+    right.press();
+    right.release (name);
+    EXPECT_EQ (f.bodyEnabled(), 0.0f);
+
+    click.press();
+    click.release (name);
+    EXPECT_EQ (f.bodyEnabled(), 1.0f);
+    EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f);
+}
+
+TEST (ValueBox, EditsInPlaceEnterAppliesEscapeDiscardsClickAwayApplies)
+{
+    ControlFixture f;
+    auto* label = f.body().valueLabel.getComponent();
+    ASSERT_NE (label, nullptr);
+
+    const auto edit = [label] (const juce::String& text)
+    {
+        label->showEditor();
+        auto* editor = label->getCurrentTextEditor();
+        EXPECT_NE (editor, nullptr);
+        if (editor != nullptr)
+            editor->setText (text, false);
+        return editor;
+    };
+
+    // It looks like the readout being edited: its font, centred, no opaque
+    // box, no indents that clip the first glyph.
+    auto* editor = edit ("35");
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getJustificationType(), juce::Justification::centred);
+    EXPECT_EQ (editor->getFont().getHeight(), label->getFont().getHeight());
+    EXPECT_EQ (editor->getFont().getTypefaceName(), label->getFont().getTypefaceName());
+    EXPECT_LT (editor->findColour (juce::TextEditor::backgroundColourId).getAlpha(), 128);
+    EXPECT_EQ (editor->getLeftIndent(), 0);
+
+    const auto deliver = [] { for (int i = 0; i < 50 && juce::dispatchNextMessageOnSystemQueue (true); ++i) {} };
+
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    deliver();
+    EXPECT_FALSE (label->isBeingEdited());
+    EXPECT_NEAR (f.plain (ids::weight), 0.35f, 1.0e-6f) << "Enter applies";
+
+    edit ("80")->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    deliver();
+    EXPECT_FALSE (label->isBeingEdited());
+    EXPECT_NEAR (f.plain (ids::weight), 0.35f, 1.0e-6f) << "Escape discards";
+
+    edit ("60");
+    static_cast<juce::Component*> (label)->inputAttemptWhenModal();   // what the framework calls on a click elsewhere
+    EXPECT_FALSE (label->isBeingEdited());
+    EXPECT_NEAR (f.plain (ids::weight), 0.6f, 1.0e-6f) << "a click elsewhere applies";
 }

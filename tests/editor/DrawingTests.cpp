@@ -25,8 +25,7 @@ struct DrawingFixture : PanelFixture
 
     void setLimiterShown (float onAmount)
     {
-        panel->limiterSwitch.onAmount = onAmount;
-        panel->metalLook.limiterOnAmount = onAmount;
+        panel->anim.limiter.onAmount = onAmount;
     }
 
     juce::Image shot (float reduction)
@@ -67,7 +66,7 @@ TEST (PanelDrawing, LimiterOffVeilsThePanelDimsTheCapsAndLeavesTheMeterUnlit)
     // The middle of a fader cap: a 54 % veil.
     const auto& fader = f.threshold();
     const Point<int> cap { fader.getX() + juce::roundToInt (0.46f * (float) fader.getWidth()),
-                           fader.getY() + juce::roundToInt ((float) fader.getPositionOfValue (fader.displayValue)) };
+                           fader.getY() + juce::roundToInt ((float) fader.getPositionOfValue (f.panel->anim.limiter.faderValues[0])) };
     EXPECT_LE (maxDifference (at (off, cap), at (on, cap).interpolatedWith (Colour (0xff302c29), 0.54f)), 3);
 
     // Unlit LEDs at 45 % over the meter's ground, whatever the gain reduction.
@@ -85,7 +84,7 @@ TEST (PanelDrawing, MeterLightsFromTheBottomAndTopsOutRed)
     DrawingFixture f;
     f.set (ids::limiterEnabled, 1.0f);
     f.panel->settle();
-    ASSERT_FLOAT_EQ (f.panel->limiterSwitch.onAmount, 1.0f);
+    ASSERT_FLOAT_EQ (f.panel->anim.limiter.onAmount, 1.0f);
 
     const auto none = f.shot (0.0f);
     const auto full = f.shot (1.0f / 2.1f + 1.0e-4f);
@@ -113,12 +112,13 @@ TEST (PanelDrawing, SwitchedOffSectionIsVeiledGreyedAndNamedInGrey)
     const auto on = f.panel->snapshot();
     f.set (ids::bodyEnabled, 0.0f);
     f.panel->settle();
-    ASSERT_FLOAT_EQ (f.panel->sectionDial (0).enableAmount, 0.0f);
+    ASSERT_FLOAT_EQ (f.panel->sectionMotion (0).enableAmount, 0.0f);
     const auto off = f.panel->snapshot();
 
-    // The column beside the display: a 65 % veil.
+    // The column beside the display: a dark 50 % veil, darker than the inlay.
     const auto column = f.panel->designRect ({ 368, 480, 1, 1 }).getPosition();
-    EXPECT_LE (maxDifference (at (off, column), at (on, column).interpolatedWith (Colour (0xff454545), 0.65f)), 2);
+    EXPECT_LE (maxDifference (at (off, column), at (on, column).interpolatedWith (Colour (0xff0e0c0a), 0.5f)), 2);
+    EXPECT_LT (at (off, column).getBrightness(), at (on, column).getBrightness());
 
     // The knob's middle (inside the pointer's inner end): a 62 % grey veil,
     // on top of the column's veil below the knob.
@@ -137,8 +137,8 @@ TEST (PanelDrawing, SwitchedOffSectionIsVeiledGreyedAndNamedInGrey)
         return n;
     };
     EXPECT_GT (countNear (off, Colour (0xffa7a29a)), 20);
-    EXPECT_EQ (countNear (off, Colour (0xfff9e6c6)), 0);
-    EXPECT_GT (countNear (on, Colour (0xfff9e6c6)), 20);
+    EXPECT_EQ (countNear (off, Colour (0xffeddec2)), 0);
+    EXPECT_GT (countNear (on, Colour (0xffeddec2)), 20);
 
     // The other sections are untouched.
     const auto tapeColumn = f.panel->designRect ({ 608, 480, 1, 1 }).getPosition();

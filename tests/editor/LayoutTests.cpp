@@ -146,13 +146,12 @@ TEST (PanelLayout, ConstructionStartsFromTheParameters)
     f.set (ids::limiterThreshold, -10.0f);
 
     PanelProbe p (f.processor, f.gainReduction, f.record);
-    EXPECT_FLOAT_EQ (p.sectionDial (2).valueSmoothed, 0.6f);
-    EXPECT_FLOAT_EQ (p.sectionDial (2).enableAmount, 0.0f);
-    EXPECT_FLOAT_EQ (p.sectionDial (0).enableAmount, 1.0f);
-    EXPECT_FLOAT_EQ (p.sectionDial (2).proportionSmoothed, 0.6f);
-    EXPECT_FLOAT_EQ (p.limiterSwitch.onAmount, 1.0f);
-    EXPECT_FLOAT_EQ (p.metalLook.limiterOnAmount, 1.0f);
-    EXPECT_FLOAT_EQ (p.faders[0].displayValue, -10.0f);
+    EXPECT_FLOAT_EQ (p.sectionMotion (2).valueSmoothed, 0.6f);
+    EXPECT_FLOAT_EQ (p.sectionMotion (2).enableAmount, 0.0f);
+    EXPECT_FLOAT_EQ (p.sectionMotion (0).enableAmount, 1.0f);
+    EXPECT_FLOAT_EQ (p.sectionMotion (2).proportionSmoothed, 0.6f);
+    EXPECT_FLOAT_EQ (p.anim.limiter.onAmount, 1.0f);
+    EXPECT_FLOAT_EQ (p.anim.limiter.faderValues[0], -10.0f);
     EXPECT_EQ (p.sectionDial (2).getTooltip(), "Drag to adjust. Click or press Space to switch this section on or off.");
     EXPECT_EQ (p.limiterSwitch.getTooltip(), "Enable or bypass the limiter");
     EXPECT_EQ (p.faders[1].getTooltip(), "Release (the limiter's own release control)");

@@ -42,6 +42,7 @@ public:
     using ZarelEditor::reelPieces;
     using ZarelEditor::scaledBackdrop;
     using ZarelEditor::sectionDial;
+    using ZarelEditor::sectionMotion;
     using ZarelEditor::spriteSheet;
     using ZarelEditor::sunFrames;
     using ZarelEditor::sunspotMask;
@@ -49,20 +50,21 @@ public:
     /** Settles every smoothed value where the timer would take it, without ticking. */
     void settle()
     {
-        limiterSwitch.onAmount = limiterSwitch.getToggleState() ? 1.0f : 0.0f;
-        metalLook.limiterOnAmount = limiterSwitch.onAmount;
+        anim.limiter.onAmount = limiterSwitch.getToggleState() ? 1.0f : 0.0f;
 
-        for (auto& fader : faders)
-            fader.displayValue = (float) fader.getValue();
+        for (size_t i = 0; i < faders.size(); ++i)
+            anim.limiter.faderValues[i] = (float) faders[i].getValue();
 
-        for (auto& dial : dials)
+        for (size_t i = 0; i < dials.size(); ++i)
         {
-            dial.proportionSmoothed = (float) dial.valueToProportionOfLength (dial.getValue());
-            dial.valueSmoothed = (float) dial.getValue();
-            dial.pressGlow = 0.0f;
+            auto& dial = dials[i];
+            auto& motion = anim.dials[i];
+            motion.proportionSmoothed = (float) dial.valueToProportionOfLength (dial.getValue());
+            motion.valueSmoothed = (float) dial.getValue();
+            motion.pressGlow = 0.0f;
 
             if (dial.enableParameter != nullptr)
-                dial.enableAmount = dial.enableParameter->getValue();
+                motion.enableAmount = dial.enableParameter->getValue();
         }
     }
 

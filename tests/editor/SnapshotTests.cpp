@@ -1,5 +1,6 @@
-// Pictures of the panel for looking at by eye (and for the README), in the
-// default state and in a busy one, at the initial and the largest size.
+// Pictures of the panel for looking at by eye (and for the README): the
+// default and a busy state at the four sizes buyers try, a value being
+// edited, the card in mid-turn and a switched-off section.
 #include "PanelProbe.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,16 @@ bool writePng (const juce::Image& image, const juce::String& name)
 }
 } // namespace
 
-TEST (PanelSnapshots, DefaultAndBusyAtBothSizes)
+TEST (PanelSnapshots, DefaultAndBusyAtFourSizes)
 {
-    struct Case { int width, height; bool busy; const char* name; };
-    for (auto c : { Case { 1200, 400, false, "panel-1200x400-default.png" },
-                    Case { 1200, 400, true, "panel-1200x400-busy.png" },
-                    Case { 1920, 640, false, "panel-1920x640-default.png" },
-                    Case { 1920, 640, true, "panel-1920x640-busy.png" } })
+    struct Case { int width, height; bool busy; };
+    for (auto c : { Case { 820, 273, false }, Case { 820, 273, true },
+                    Case { 1200, 400, false }, Case { 1200, 400, true },
+                    Case { 1500, 500, false }, Case { 1500, 500, true },
+                    Case { 1920, 640, false }, Case { 1920, 640, true } })
     {
+        const auto name = "panel-" + juce::String (c.width) + "x" + juce::String (c.height)
+                        + (c.busy ? "-busy.png" : "-default.png");
         PanelFixture f;
         f.panel->setSize (c.width, c.height);
 
@@ -62,6 +65,32 @@ TEST (PanelSnapshots, DefaultAndBusyAtBothSizes)
         const auto image = f.panel->snapshot();
         EXPECT_EQ (image.getWidth(), c.width);
         EXPECT_EQ (image.getHeight(), c.height);
-        EXPECT_TRUE (writePng (image, c.name)) << c.name;
+        EXPECT_TRUE (writePng (image, name)) << name;
+    }
+}
+
+TEST (PanelSnapshots, EditingCardTurnAndSwitchedOffSection)
+{
+    {
+        PanelFixture f;
+        f.set (ids::weight, 0.35f);
+        f.panel->settle();
+        auto* label = f.panel->sectionDial (0).valueLabel.getComponent();
+        ASSERT_NE (label, nullptr);
+        label->showEditor();
+        EXPECT_TRUE (writePng (f.panel->snapshot(), "panel-1200x400-editing.png"));
+    }
+    {
+        PanelFixture f;
+        f.panel->settle();
+        f.panel->anim.cardClock = 20.3f;
+        EXPECT_TRUE (writePng (f.panel->snapshot(), "panel-1200x400-card-turn.png"));
+    }
+    {
+        PanelFixture f;
+        f.set (ids::bodyEnabled, 0.0f);
+        f.set (ids::weight, 0.62f);
+        f.panel->settle();
+        EXPECT_TRUE (writePng (f.panel->snapshot(), "panel-1200x400-body-off.png"));
     }
 }

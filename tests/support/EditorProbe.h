@@ -53,6 +53,7 @@ public:
     juce::Rectangle<int> design (layout::DesignRect r) const { return designRect (r); }
     Dial& dial (int index) { return dials[(size_t) index]; }
     Dial& section (int index) { return sectionDial (index); }
+    DialMotion& motion (int section) { return sectionMotion (section); }
     Fader& fader (int index) { return faders[(size_t) index]; }
     LimiterSwitch& limiter() { return limiterSwitch; }
     juce::Rectangle<int> plate (int section) const { return plateRects[(size_t) section]; }

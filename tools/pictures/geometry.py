@@ -62,6 +62,31 @@ CARD_AREA = (115, 163, 185, 216)
 CARD_BOX = (146, 190, 125, 175)
 CARD_PAINT_OUT = (132, 185, 154, 186)
 
+# The faders' travel: the cap's centre lies at FADER_TRAVEL_TOP at the top of
+# the range and at FADER_TRAVEL_BOTTOM at the bottom, where the scales print
+# their first and last legends.
+FADER_TRAVEL_TOP, FADER_TRAVEL_BOTTOM = 300.0, 506.0
+# Drawn cap size, as fractions of the fader's width.
+FADER_CAP_WIDTH, FADER_CAP_HEIGHT = 0.42, 0.33
+THRESHOLD_MARKS = (0.0, -10.0, -20.0, -30.0)
+RELEASE_MARKS = (1000.0, 100.0, 10.0, 1.0)
+RELEASE_RANGE, RELEASE_SKEW = (1.0, 1000.0), 0.35
+
+
+def fader_mark_y(proportion):
+    """Design y of the cap's centre at a proportion 0..1 of the fader's range."""
+    return FADER_TRAVEL_BOTTOM - (FADER_TRAVEL_BOTTOM - FADER_TRAVEL_TOP) * proportion
+
+
+def threshold_proportion(db):
+    return (db + 30.0) / 30.0
+
+
+def release_proportion(ms):
+    lo, hi = RELEASE_RANGE
+    return ((ms - lo) / (hi - lo)) ** RELEASE_SKEW
+
+
 # Sprite cut-outs.
 FADER_CAP = (1696, 346, 45, 44)
 REELS = [(617, 249, 126, 125), (748, 249, 125, 125)]

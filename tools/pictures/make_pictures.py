@@ -34,6 +34,11 @@ def main():
         path = os.path.join(out, name)
         print(f"{name:26s} {os.path.getsize(path):9d} bytes  ({time.time() - start:5.1f} s)")
 
+    header = os.path.join(R.REPO, "editor", "PrintedLegends.h")
+    with open(header, "w", encoding="ascii") as f:
+        f.write(plate.legend_header())
+    print(f"{'editor/PrintedLegends.h':26s} {os.path.getsize(header):9d} bytes")
+
     backdrop = plate.backdrop()
     R.save_png(os.path.join(out, "PaleMeadowBackdrop.png"), backdrop)
     done("PaleMeadowBackdrop.png")

@@ -97,7 +97,8 @@ class Plate:
 
     def outline(self):
         sd = R.sd_round_rect(self.xs, self.ys, 0.5, 0.5, W - 1.0, H - 1.0, 9.0)
-        self.height += 7.0 * R.smoothstep(0.0, 5.0, -sd)
+        # A gentle roll-off: a steep one faces the light and burns out white.
+        self.height += 3.0 * R.smoothstep(0.0, 7.0, -sd)
         outside = 1.0 - R.cover(sd)
         self.set_material((slice(None), slice(None)), outside, np.array([0.05, 0.045, 0.04], F32), 0.0, 0.0)
         # Rack ears: a shallow groove where each ear meets the front.
@@ -152,13 +153,14 @@ class Plate:
         full[win.sl] = marks
         self.marks.append((full, CREAM if dark else INK, 0.85 if dark else 0.88))
         # End labels.
-        lab_r = 0.86 * w
+        # Close enough to the knob that the value readout below stays clear.
+        lab_r = (0.82 if dark else 0.86) * w
         col = "cream" if dark else "ink"
         texts = ("0", "10") if dark else ("\u221224", "+24")
         for th, t in ((G.ROTARY_START, texts[0]), (G.ROTARY_END, texts[1])):
             lx = x + w / 2.0 + math.sin(th) * lab_r
             ly = y + h / 2.0 - math.cos(th) * lab_r
-            self.print_text(t, lx, ly + 3.5, 7.0, 0.05, "m", col)
+            self.print_text(t, lx, ly + 4.5, 9.0, 0.05, "m", col)
 
     def screw(self, dx, dy, radius, rng_angle, slot_hole=False):
         cx, cy = G.px(dx, dy)
@@ -231,7 +233,15 @@ class Plate:
     def vents(self):
         for k in range(20):
             vx = 1222 + k * 21.0
-            self.recess((vx, 92, 8, 62), 4, 6.0, 1.3, HOLE, gloss=0.1, brush=0.0)
+            win, sd = self.recess((vx, 92, 8, 62), 4, 6.0, 1.3, HOLE, gloss=0.1, brush=0.0)
+            # Seen into the slot: the upper wall in shadow, the lower wall
+            # catching the light from above, a dim floor between.
+            cov = R.cover(sd + 1.0, 1.0)
+            v = np.clip((win.ys - 92 * G.SY) / (62 * G.SY), 0, 1)
+            wall = R.smoothstep(0.55, 1.0, v) * 0.85
+            self.set_material(win.sl, cov * wall, DARK * 1.6)
+            floor = np.exp(-((v - 0.45) / 0.25) ** 2) * 0.35
+            self.set_material(win.sl, cov * floor, DARK * 0.7)
 
     def ears(self):
         for ex in (37.0, 2048 - 37.0):
@@ -250,7 +260,7 @@ class Plate:
         p("ASTRANE", 113, 145, 9.5, 0.62, "l")
         p("ZAREL MASTER", 368, 166, 19, 0.14, "l")
         p("STEREO MASTERING PROCESSOR", 640, 166, 9, 0.42, "l")
-        p("STEREO  \u00b7  FOUR TIMES OVERSAMPLED  \u00b7  PEAK LIMITED", 368, 601, 8, 0.32, "l")
+        p("STEREO  \u00b7  FOUR TIMES OVERSAMPLED  \u00b7  PEAK LIMITED", 368, 602, 9.5, 0.28, "l")
         # Behind the playing card: the card seat, printed.
         p("TONE CARD", 208.5, 282, 10, 0.25, "m")
         p("HOUSE DECK", 208.5, 300, 6, 0.3, "m")
@@ -270,13 +280,45 @@ class Plate:
         x, y, w, h = G.THRESHOLD_LABEL
         p("THRESHOLD", x + w / 2.0, y + h / 2.0 + 5, 10, 0.08, "m")
         p("GR", 1923.5, 552, 8, 0.2, "m")
-        top, bottom = 300.0, 506.0
-        for i, t in enumerate(("0", "\u221210", "\u221220", "\u221230")):
-            yy = top + (bottom - top) * i / 3.0
-            p(t, 1699, yy + 3.5, 7, 0.04, "r")
-        for t, n in (("1000", 1.0), ("100", 0.445), ("10", 0.2), ("1", 0.0)):
-            yy = bottom - (bottom - top) * n
-            p(t, 1809, yy + 3.5, 7, 0.04, "r")
+        # Fader scales: each legend left of the cap's path, with a tick
+        # reaching toward the slot at exactly the height the cap's centre
+        # takes for that value.
+        scales = ((0, G.THRESHOLD_MARKS, G.threshold_proportion),
+                  (1, G.RELEASE_MARKS, G.release_proportion))
+        for fader, marks, proportion in scales:
+            fx, fy, fw, fh = G.FADERS[fader]
+            cap_left = fx + 0.46 * fw - 0.5 * G.FADER_CAP_WIDTH * fw
+            for value in marks:
+                yy = G.fader_mark_y(proportion(value))
+                text = ("%d" % value).replace("-", "\u2212")
+                p(text, cap_left - 8.0, yy + 4.5, 9.0, 0.04, "r")
+                self.scale_tick(cap_left - 6.5, cap_left - 0.5, yy)
+
+    def scale_tick(self, x0, x1, y):
+        """A printed horizontal tick from design x0 to x1 at design y."""
+        ax, ay = G.px(x0, y)
+        bx, by = G.px(x1, y)
+        win = Window(x0 - 2, y - 2, x1 - x0 + 4, 4)
+        sd = sd_capsule(win.xs, win.ys, ax, ay, bx, by, d2p(0.7))
+        full = np.zeros((H, W), F32)
+        full[win.sl] = R.cover(sd, 1.0)
+        self.marks.append((full, INK, 0.88))
+
+    def legend_boxes_only(self):
+        self.legends()
+        for i in range(2, 7):
+            self.knob_seat(i, True)
+        self.knob_seat(0, False)
+        self.knob_seat(1, False)
+        return self.legend_boxes()
+
+    def legend_boxes(self):
+        """Every printed legend as (text, x, y, w, h) in design units."""
+        boxes = []
+        for (text, px, py, size, tracking, anchor), _ in self.ink:
+            l, t, w, h = R.text_box(text, px, py, size, tracking, anchor)
+            boxes.append((text, l / G.SX, t / G.SY, w / G.SX, h / G.SY))
+        return boxes
 
     def apply_print(self):
         for colour_name, colour, opacity in (("ink", INK, 0.9), ("cream", CREAM, 0.92)):
@@ -380,3 +422,57 @@ class Plate:
 def backdrop(seed=20240611):
     """The front plate, 2172 x 724, RGB 0..1."""
     return Plate(seed).build().render()
+
+
+def legend_header():
+    """C++ source of the printed legends' boxes and the fader scales, for the
+    editor and its tests (editor/PrintedLegends.h)."""
+    boxes = Plate().legend_boxes_only()
+
+    def cstr(text):
+        return '"' + "".join(c if ord(c) < 128 else "".join("\\x%02x" % b for b in c.encode()) for c in text) + '"'
+
+    lines = [
+        "#pragma once",
+        "",
+        "#include <array>",
+        "",
+        "/** Where the plate pictures print their legends, in design units of the",
+        "    2048 x 683 canvas. tools/pictures/make_pictures.py writes this file with",
+        "    the pictures, so the panel places its readouts and fader travel by the",
+        "    print, and the tests check them against it. */",
+        "namespace velvet::printed",
+        "{",
+        "struct Legend",
+        "{",
+        "    const char* text;   // UTF-8",
+        "    float x, y, w, h;   // advance width by cap height",
+        "};",
+        "",
+        "inline constexpr std::array<Legend, %d> legends {{" % len(boxes),
+    ]
+    for text, x, y, w, h in boxes:
+        lines.append("    { %s, %.3ff, %.3ff, %.3ff, %.3ff }," % (cstr(text), x, y, w, h))
+    lines += [
+        "}};",
+        "",
+        "/** A printed fader value and the design y of its tick. */",
+        "struct ScaleMark",
+        "{",
+        "    float value, y;",
+        "};",
+        "",
+        "/** The cap's centre at the top and at the bottom of a fader's range. */",
+        "inline constexpr float faderTravelTop = %.3ff, faderTravelBottom = %.3ff;" % (G.FADER_TRAVEL_TOP, G.FADER_TRAVEL_BOTTOM),
+        "/** The drawn cap's width and height, as fractions of the fader's width. */",
+        "inline constexpr float faderCapWidth = %.3ff, faderCapHeight = %.3ff;" % (G.FADER_CAP_WIDTH, G.FADER_CAP_HEIGHT),
+        "",
+    ]
+    for name, marks, proportion in (("thresholdMarks", G.THRESHOLD_MARKS, G.threshold_proportion),
+                                    ("releaseMarks", G.RELEASE_MARKS, G.release_proportion)):
+        lines.append("inline constexpr std::array<ScaleMark, %d> %s {{" % (len(marks), name))
+        for v in marks:
+            lines.append("    { %.1ff, %.3ff }," % (v, G.fader_mark_y(proportion(v))))
+        lines.append("}};")
+    lines += ["} // namespace velvet::printed", ""]
+    return "\n".join(lines)

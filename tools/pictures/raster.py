@@ -184,6 +184,17 @@ def text_mask(h, w, items, scale=3):
     return m
 
 
+def text_box(text, cx, cy, size, tracking, anchor, scale=3):
+    """The box (left, top, width, height) in pixels that text_mask prints an
+    item into: its advance width and its cap height above the baseline."""
+    f = font(size * scale / CAP_HEIGHT)
+    widths = [f.getlength(ch) for ch in text]
+    track = tracking * size * scale / CAP_HEIGHT
+    total = (sum(widths) + track * (len(text) - 1)) / scale
+    left = {"m": cx - total / 2, "l": cx}.get(anchor, cx - total)
+    return left, cy - size, total, size
+
+
 def text_layer(h, w, items, scale=3):
     """Like text_mask, but each item's cap height is centred on its cy."""
     fixed = []

@@ -21,6 +21,12 @@ def cell(design_rect):
 
 def fader_cap(rng):
     sl, xs, ys, (x, y, w, h) = cell(G.FADER_CAP)
+    # The editor draws the cap wider than this cell is (FADER_CAP_WIDTH by
+    # FADER_CAP_HEIGHT of the fader's width), so the cap is modelled in
+    # coordinates squeezed by the same ratio: drawn, its corners are round.
+    k = (G.FADER_CAP_HEIGHT / G.FADER_CAP_WIDTH) / (h / w)
+    ys = y + (ys - y) * k
+    h = h * k
     sd = R.sd_round_rect(xs, ys, x + 0.7, y + 0.7, w - 1.4, h - 1.4, 6.0)
     alpha = R.cover(sd, 1.0)
     v = (ys - y) / h
@@ -33,7 +39,7 @@ def fader_cap(rng):
     edge = R.smoothstep(-3.0, 0.0, sd)
     base = base + 0.16 * edge * (1 - v) - 0.05 * edge * v
     rgb = np.dstack([base * 1.02, base, base * 0.95]).astype(F32)
-    line = R.cover(np.abs(ys - (y + h / 2.0)) - 1.3, 0.9) * R.cover(np.abs(xs - (x + w / 2.0)) - (w / 2.0 - 4.0), 1.0)
+    line = R.cover(np.abs(ys - (y + h / 2.0)) - 1.1, 0.9) * R.cover(np.abs(xs - (x + w / 2.0)) - (w / 2.0 - 4.0), 1.0)
     rgb = R.over(rgb, np.array([0.96, 0.90, 0.78], F32), line * 0.95)
     rgb += rng.standard_normal(rgb.shape[:2]).astype(F32)[..., None] * 0.006
     return sl, np.clip(rgb, 0, 1), alpha

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "editor/AnimationState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace velvet
+{
+/** A rotary dial. For the five sections it doubles as the on/off switch:
+    a click or the space bar toggles the section, a drag of 4 pixels or more
+    adjusts the amount. Its moving values live in the editor's animation
+    state; the dial only bumps the press glow. Message thread. */
+class Dial : public juce::Slider
+{
+public:
+    Dial() = default;
+    ~Dial() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** Flips the section's enable parameter as one host gesture. */
+    void toggleSection();
+    /** A click's toggle: the section flips and the knob flashes its press. */
+    void clickToggle();
+
+    juce::RangedAudioParameter* enableParameter = nullptr;   // null for INPUT and OUTPUT
+    juce::Image knobImage;
+    juce::Component::SafePointer<juce::Label> valueLabel;
+    juce::Rectangle<float> knobRect;                          // relative to the dial
+    juce::Rectangle<int> readout;                             // the value readout, relative to the dial
+    DialMotion* motion = nullptr;                             // in the editor's animation state
+    bool leftPressed = false;
+    bool dragging = false;
+
+    /** A press must travel this far before a section dial turns. */
+    static constexpr int dragThreshold = 4;
+
+private:
+    void bumpPressGlow (float atLeast);
+
+    JUCE_DECLARE_NON_COPYABLE (Dial)
+};
+
+/** A dial's face: shadow, knob picture, grey veil while its section is off,
+    knurl and pointer, at the pointer angle between startAngle and endAngle
+    (radians clockwise from twelve o'clock). knobRect is in the graphics
+    context's coordinates. */
+void drawDial (juce::Graphics&, const juce::Image& knob, juce::Rectangle<float> knobRect,
+               const DialMotion&, float startAngle, float endAngle);
+} // namespace velvet
