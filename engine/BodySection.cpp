@@ -1,5 +1,6 @@
 #include "engine/BodySection.h"
 #include "engine/GatedRun.h"
+#include "engine/LanesTanh.h"
 #include "engine/SectionMath.h"
 
 namespace velvet
@@ -22,22 +23,36 @@ void BodySection::reset() noexcept
     band.reset();
 }
 
-float BodySection::process (float y, const Constants& c) noexcept
+std::array<float, BodySection::numFeatures> BodySection::advance (float y, float) noexcept
 {
     // The low-pass follows the signed signal, so the added lows keep their polarity.
     lowpass = lowpass + (y - lowpass) * lowpassCoeff;
-    const float mid = band.processSample (y);
-    return y + c.amount * (std::tanh (3.0f * lowpass) * c.saturationWeight - c.cutWeight * mid);
+    return { lowpass, band.processSample (y) };
 }
 
-void BodySection::process (float* samples, const Constants* constants, int numSamples) noexcept
+template <typename T, typename K>
+T BodySection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
 {
-    runGated (*this, samples, constants, numSamples);
+    return y + c.amount * (tanhOf (3.0f * f[0]) * c.saturationWeight - c.cutWeight * f[1]);
+}
+
+float BodySection::process (float y, const Constants& c) noexcept
+{
+    return output (c, y, advance (y, y));
+}
+
+void BodySection::process (float* samples, const Constants* constants, int numSamples, bool steady) noexcept
+{
+    BodySection* sections[] = { this };
+    float* y[] = { samples };
+    GatedRun<BodySection>::run<1> (sections, y, y, constants, numSamples, steady);
 }
 
 void BodySection::processPair (BodySection& first, BodySection& second, float* a, float* b,
-                               const Constants* constants, int numSamples) noexcept
+                               const Constants* constants, int numSamples, bool steady) noexcept
 {
-    runGatedPair (first, second, a, b, constants, numSamples);
+    BodySection* sections[] = { &first, &second };
+    float* y[] = { a, b };
+    GatedRun<BodySection>::run<2> (sections, y, y, constants, numSamples, steady);
 }
 } // namespace velvet
