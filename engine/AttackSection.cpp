@@ -30,7 +30,7 @@ namespace
     each lane has the bits of the single-sample result. It depends on nothing
     but its arguments. */
 template <typename T, typename K>
-inline T attackGain (const K& c, T m, T ax, T u) noexcept
+__attribute__ ((always_inline)) inline T attackGain (const K& c, T m, T ax, T u) noexcept
 {
     // Gates on the instantaneous input level: they shape how hot peaks are treated.
     const T r  = clamp01 ((ax - 0.42f) / 0.1f);
@@ -64,6 +64,16 @@ inline T attackGain (const K& c, T m, T ax, T u) noexcept
     return 1.0f + tot - soft + loud;
 }
 
+/** M: the ratio limited to 0..1.2 (a NaN stays NaN), for a float or lanes. */
+inline float transientRatio (float ratio) noexcept
+{
+    return ratio < 0.0f ? 0.0f : (ratio > 1.2f ? 1.2f : ratio);
+}
+
+inline Lanes transientRatio (Lanes ratio) noexcept
+{
+    return ratio < 0.0f ? splat (0.0f) : (ratio > 1.2f ? splat (1.2f) : ratio);
+}
 } // namespace
 
 float AttackSection::gain (const Constants& c, float m, float ax, float u) noexcept
@@ -85,19 +95,20 @@ std::array<float, AttackSection::numFeatures> AttackSection::advance (float y, f
     fast = fast + (ay - fast) * fastCoeff;
     slow = slow + (ay - slow) * slowCoeff;
 
-    const float ratio = (fast - slow) / (slow + 0.04f);
-    const float m = ratio < 0.0f ? 0.0f : (ratio > 1.2f ? 1.2f : ratio);
-
     const float ax = std::abs (x);
     const float u = level; // the gates read the average as it stood before this sample
     level = level + (ax - level) * levelCoeff;
-    return { m, ax, u };
+    return { fast, slow, ax, u };
 }
 
 template <typename T, typename K>
-T AttackSection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
+__attribute__ ((always_inline)) inline T AttackSection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
 {
-    return y * attackGain (c, f[0], f[1], f[2]);
+    // The transient ratio needs nothing but this sample's envelopes, so it is
+    // worked here, four samples at a time, rather than in the recursion.
+    const T ratio = (f[0] - f[1]) / (f[1] + 0.04f);
+    const T m = transientRatio (ratio);
+    return y * attackGain (c, m, f[2], f[3]);
 }
 
 float AttackSection::process (float y, float x, const Constants& c) noexcept

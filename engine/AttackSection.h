@@ -62,12 +62,12 @@ public:
     float averageLevel() const noexcept { return level; }
 
     // The split used by the runs: the envelopes advanced by one sample,
-    // giving the transient ratio M, the level ax and the average U before the
-    // sample; then the output from them (T = float or Lanes).
-    static constexpr std::size_t numFeatures = 3;
+    // giving the fast and slow envelopes, the level ax and the average U
+    // before the sample; then the output from them (T = float or Lanes).
+    static constexpr std::size_t numFeatures = 4;
     std::array<float, numFeatures> advance (float y, float x) noexcept;
     template <typename T, typename K>
-    static T output (const K& constants, T y, const std::array<T, numFeatures>& ratioAndLevels) noexcept;
+    static T output (const K& constants, T y, const std::array<T, numFeatures>& envelopesAndLevels) noexcept;
 
 private:
     float fast = 0.0f, slow = 0.0f, level = 0.0f;

@@ -69,6 +69,13 @@ private:
         Features features[numChannels];
         const ConstantLanes steadyLanes = splatLanes<Section::template ConstantsOf> (constants[0]);
 
+        // The recursion works on local copies: nothing else can reach them, so
+        // the compiler keeps the filter states in registers instead of storing
+        // them after every sample in case the sample buffers alias them.
+        std::array<Section, numChannels> local;
+        for (std::size_t ch = 0; ch < numChannels; ++ch)
+            local[ch] = *sections[ch];
+
         for (int start = 0; start < numSamples; start += stretchLength)
         {
             const int n = std::min (stretchLength, numSamples - start);
@@ -81,7 +88,7 @@ private:
                 for (std::size_t ch = 0; ch < numChannels; ++ch)
                 {
                     const bool on = steady || c[j].amount > 0.0f;
-                    const auto f = on ? sections[ch]->advance (samples[ch][start + j], inputs[ch][start + j])
+                    const auto f = on ? local[ch].advance (samples[ch][start + j], inputs[ch][start + j])
                                       : std::array<float, numFeatures> {};
                     for (std::size_t i = 0; i < numFeatures; ++i)
                         features[ch][i][j] = f[i];
@@ -122,6 +129,9 @@ private:
                 }
             }
         }
+
+        for (std::size_t ch = 0; ch < numChannels; ++ch)
+            *sections[ch] = local[ch];
     }
 };
 } // namespace velvet

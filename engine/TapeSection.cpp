@@ -36,7 +36,7 @@ void TapeSection::process (float* samples, const Constants* constants, int numSa
         const auto k = steady ? steadyLanes : gatherLanes<ConstantsOf> (constants + j);
         const Lanes in = loadLanes (samples + j);
         const Lanes out = tapeCurve (k, in);
-        storeLanes (samples + j, k.amount > 0.0f ? out : in); // off: a lane select, no arithmetic
+        storeLanes (samples + j, steady ? out : (k.amount > 0.0f ? out : in)); // off: a lane select, no arithmetic
     }
 
     for (; j < numSamples; ++j)
