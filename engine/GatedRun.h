@@ -54,6 +54,12 @@ private:
     using ConstantLanes = typename Section::template ConstantsOf<Lanes>;
     using Features = float[numFeatures][(std::size_t) stretchLength];
 
+    // Whether the section runs both channels' recursions side by side itself.
+    template <typename S>
+    static constexpr auto hasAdvanceBoth (int) -> decltype (&S::advanceBoth, bool()) { return true; }
+    template <typename S>
+    static constexpr bool hasAdvanceBoth (long) { return false; }
+
     static bool anyOn (const Constants* c, int n) noexcept
     {
         for (int j = 0; j < n; ++j)
@@ -84,6 +90,9 @@ private:
             if (! steady && ! anyOn (c, n)) // a section switched off costs no more than the gate test
                 continue;
 
+            if constexpr (steady && numChannels == 2 && hasAdvanceBoth<Section> (0))
+                Section::advanceBoth (local[0], local[1], samples[0] + start, samples[1] + start, n, features[0], features[1]);
+            else
             for (int j = 0; j < n; ++j)
                 for (std::size_t ch = 0; ch < numChannels; ++ch)
                 {

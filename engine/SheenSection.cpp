@@ -34,6 +34,23 @@ std::array<float, SheenSection::numFeatures> SheenSection::advance (float y, flo
     return { highpass.processSample (y), band.processSample (y) };
 }
 
+void SheenSection::advanceBoth (SheenSection& first, SheenSection& second, const float* a, const float* b,
+                                int n, float (*fa)[64], float (*fb)[64]) noexcept
+{
+    BiquadLanes filters (first.highpass, second.highpass, first.band, second.band);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const Lanes out = filters.processSample (Lanes { a[j], b[j], a[j], b[j] });
+        fa[0][j] = out[0];
+        fb[0][j] = out[1];
+        fa[1][j] = out[2];
+        fb[1][j] = out[3];
+    }
+
+    filters.storeInto (first.highpass, second.highpass, first.band, second.band);
+}
+
 template <typename T, typename K>
 T SheenSection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
 {

@@ -51,6 +51,10 @@ public:
     // then the section's output from them (T = float or Lanes).
     static constexpr std::size_t numFeatures = 2;
     std::array<float, numFeatures> advance (float y, float unusedChainInput) noexcept;
+    /** advance for both channels of a stereo pair over n samples, all four
+        filters in the lanes of one register: the same bits as advance. */
+    static void advanceBoth (SheenSection& first, SheenSection& second, const float* firstSamples, const float* secondSamples,
+                             int n, float (*firstFeatures)[64], float (*secondFeatures)[64]) noexcept;
     template <typename T, typename K>
     static T output (const K& constants, T y, const std::array<T, numFeatures>& highAndBand) noexcept;
 
