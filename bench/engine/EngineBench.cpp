@@ -243,13 +243,16 @@ void printInstructionCounts()
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> secondsPerBlock;
+    std::map<std::string, double> secondsPerBlock, cpuSecondsPerBlock;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            {
                 secondsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e-9;
+                cpuSecondsPerBlock[run.benchmark_name()] = run.GetAdjustedCPUTime() * 1e-9;
+            }
         ConsoleReporter::ReportRuns (runs);
     }
 };
@@ -280,22 +283,24 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
-    const auto& t = reporter.secondsPerBlock;
-    const auto find = [&t] (const char* name) { auto it = t.find (name); return it != t.end() ? it->second : 0.0; };
+    const auto find = [] (const std::map<std::string, double>& t, const char* name) { auto it = t.find (name); return it != t.end() ? it->second : 0.0; };
     const double blocksPerSecond = sampleRate / blockSize;
-    const double a = find ("a_bare_oversampler") * blocksPerSecond;
+    const double a = find (reporter.secondsPerBlock, "a_bare_oversampler") * blocksPerSecond;
+    const double aCpu = find (reporter.cpuSecondsPerBlock, "a_bare_oversampler") * blocksPerSecond;
 
-    std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio\n", blockSize);
-    std::printf ("%-28s %12s %10s %14s\n", "case", "ms / s", "x (a)", "x real time");
+    std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio (wall clock; CPU time beside it)\n", blockSize);
+    std::printf ("%-28s %10s %8s %10s %8s %12s\n", "case", "ms / s", "x (a)", "CPU ms / s", "x (a)", "x real time");
     for (const char* name : { "a_bare_oversampler", "b_processor_defaults", "c_amounts_0.5_limiter_on", "d_amounts_1.0_limiter_on",
                               "e_library_tanh_only", "f_non_finite_scan" })
     {
-        const double cost = find (name) * blocksPerSecond;
+        const double cost = find (reporter.secondsPerBlock, name) * blocksPerSecond;
+        const double cpu = find (reporter.cpuSecondsPerBlock, name) * blocksPerSecond;
         if (cost <= 0.0)
             continue;
-        std::printf ("%-28s %12.3f %10.2f %14.1f\n", name, cost * 1e3, a > 0.0 ? cost / a : 0.0, 1.0 / cost);
+        std::printf ("%-28s %10.3f %8.2f %10.3f %8.2f %12.1f\n", name, cost * 1e3, a > 0.0 ? cost / a : 0.0,
+                     cpu * 1e3, aCpu > 0.0 ? cpu / aCpu : 0.0, 1.0 / cost);
     }
-    std::printf ("goal: (c)/(a) <= 3.0; (e) is the part of (c) and (d) spent in the library tanh alone;\n"
+    std::printf ("goal: (c)/(a) and (d)/(a) <= 3.0; (e) is what the library tanh alone would cost (c) and (d);\n"
                  "(f) is the part of (b), (c) and (d) spent checking each chunk for infinite and NaN samples\n");
 
     if (countInstructions)
