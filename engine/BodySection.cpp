@@ -30,6 +30,30 @@ std::array<float, BodySection::numFeatures> BodySection::advance (float y, float
     return { lowpass, band.processSample (y) };
 }
 
+void BodySection::advanceBoth (BodySection& first, BodySection& second, const float* a, const float* b,
+                               int n, float (*fa)[64], float (*fb)[64]) noexcept
+{
+    // Lanes 2 and 3 repeat lanes 0 and 1: a plain copy costs no more than a register of two.
+    BiquadLanes bands (first.band, second.band, first.band, second.band);
+    float lowA = first.lowpass, lowB = second.lowpass;
+    const float coeffA = first.lowpassCoeff, coeffB = second.lowpassCoeff;
+
+    for (int j = 0; j < n; ++j)
+    {
+        lowA = lowA + (a[j] - lowA) * coeffA;
+        lowB = lowB + (b[j] - lowB) * coeffB;
+        const Lanes mid = bands.processSample (Lanes { a[j], b[j], a[j], b[j] });
+        fa[0][j] = lowA;
+        fb[0][j] = lowB;
+        fa[1][j] = mid[0];
+        fb[1][j] = mid[1];
+    }
+
+    first.lowpass = lowA;
+    second.lowpass = lowB;
+    bands.storeInto (first.band, second.band, first.band, second.band);
+}
+
 template <typename T, typename K>
 T BodySection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
 {

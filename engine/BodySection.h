@@ -51,6 +51,10 @@ public:
     // then the output from them (T = float or Lanes).
     static constexpr std::size_t numFeatures = 2;
     std::array<float, numFeatures> advance (float y, float unusedChainInput) noexcept;
+    /** advance for both channels of a stereo pair over n samples, the two
+        band filters side by side in SSE lanes: the same bits as advance. */
+    static void advanceBoth (BodySection& first, BodySection& second, const float* firstSamples, const float* secondSamples,
+                             int n, float (*firstFeatures)[64], float (*secondFeatures)[64]) noexcept;
     template <typename T, typename K>
     static T output (const K& constants, T y, const std::array<T, numFeatures>& lowAndBand) noexcept;
 
