@@ -1,4 +1,5 @@
 #include "engine/AttackSection.h"
+#include "engine/GatedRun.h"
 #include "engine/Lanes.h"
 #include "engine/SectionMath.h"
 
@@ -25,11 +26,11 @@ namespace
 {
 /** The body of AttackSection::gain, written once for a single sample (T =
     float, K = AttackSection::Constants) and for four samples in SSE lanes
-    (T = Lanes, K = ConstantLanes): the same expressions in the same order, so
+    (T = Lanes, K = AttackSection::ConstantsOf<Lanes>): the same expressions in the same order, so
     each lane has the bits of the single-sample result. It depends on nothing
     but its arguments. */
 template <typename T, typename K>
-inline T attackGain (const K& c, T m, T ax, T u) noexcept
+__attribute__ ((always_inline)) inline T attackGain (const K& c, T m, T ax, T u) noexcept
 {
     // Gates on the instantaneous input level: they shape how hot peaks are treated.
     const T r  = clamp01 ((ax - 0.42f) / 0.1f);
@@ -63,56 +64,15 @@ inline T attackGain (const K& c, T m, T ax, T u) noexcept
     return 1.0f + tot - soft + loud;
 }
 
-/** The constants of four consecutive samples, one field per register. */
-struct ConstantLanes
+/** M: the ratio limited to 0..1.2 (a NaN stays NaN), for a float or lanes. */
+inline float transientRatio (float ratio) noexcept
 {
-    Lanes amount, loudBlend, spread, snapWeight, attackBlend, softLimit, p5, p22, p65, p7;
-
-    explicit ConstantLanes (const AttackSection::Constants* c) noexcept
-    {
-        const auto gather = [c] (float AttackSection::Constants::*field)
-        {
-            return Lanes { c[0].*field, c[1].*field, c[2].*field, c[3].*field };
-        };
-        amount = gather (&AttackSection::Constants::amount);
-        loudBlend = gather (&AttackSection::Constants::loudBlend);
-        spread = gather (&AttackSection::Constants::spread);
-        snapWeight = gather (&AttackSection::Constants::snapWeight);
-        attackBlend = gather (&AttackSection::Constants::attackBlend);
-        softLimit = gather (&AttackSection::Constants::softLimit);
-        p5 = gather (&AttackSection::Constants::p5);
-        p22 = gather (&AttackSection::Constants::p22);
-        p65 = gather (&AttackSection::Constants::p65);
-        p7 = gather (&AttackSection::Constants::p7);
-    }
-};
-
-/** The gains of one channel's stretch applied in place: four samples at a
-    time, then the rest one by one. A sample where the section is off keeps
-    its bits (a lane select, no arithmetic). */
-inline void applyGains (float* y, const float* m, const float* ax, const float* u, const AttackSection::Constants* c, int n) noexcept
-{
-    int j = 0;
-    for (; j + 4 <= n; j += 4)
-    {
-        const ConstantLanes k (c + j);
-        const Lanes g = attackGain (k, loadLanes (m + j), loadLanes (ax + j), loadLanes (u + j));
-        const Lanes in = loadLanes (y + j);
-        storeLanes (y + j, k.amount > 0.0f ? in * g : in);
-    }
-
-    for (; j < n; ++j)
-        if (c[j].amount > 0.0f)
-            y[j] = y[j] * attackGain (c[j], m[j], ax[j], u[j]);
+    return ratio < 0.0f ? 0.0f : (ratio > 1.2f ? 1.2f : ratio);
 }
 
-/** True when the section runs for at least one of the n samples. */
-inline bool anyOn (const AttackSection::Constants* c, int n) noexcept
+inline Lanes transientRatio (Lanes ratio) noexcept
 {
-    for (int j = 0; j < n; ++j)
-        if (c[j].amount > 0.0f)
-            return true;
-    return false;
+    return ratio < 0.0f ? splat (0.0f) : (ratio > 1.2f ? splat (1.2f) : ratio);
 }
 } // namespace
 
@@ -129,103 +89,48 @@ void AttackSection::prepare (double oversampledRate)
     reset();
 }
 
-float AttackSection::process (float y, float x, const Constants& c) noexcept
+std::array<float, AttackSection::numFeatures> AttackSection::advance (float y, float x) noexcept
 {
     const float ay = std::abs (y);
     fast = fast + (ay - fast) * fastCoeff;
     slow = slow + (ay - slow) * slowCoeff;
-
-    const float ratio = (fast - slow) / (slow + 0.04f);
-    const float m = ratio < 0.0f ? 0.0f : (ratio > 1.2f ? 1.2f : ratio);
 
     const float ax = std::abs (x);
     const float u = level; // the gates read the average as it stood before this sample
     level = level + (ax - level) * levelCoeff;
-
-    return y * gain (c, m, ax, u);
+    return { fast, slow, ax, u };
 }
 
-void AttackSection::track (float y, float x, Envelopes& out, int j) noexcept
+template <typename T, typename K>
+__attribute__ ((always_inline)) inline T AttackSection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
 {
-    // The same steps as process(), without the gain.
-    const float ay = std::abs (y);
-    fast = fast + (ay - fast) * fastCoeff;
-    slow = slow + (ay - slow) * slowCoeff;
-
-    const float ratio = (fast - slow) / (slow + 0.04f);
-    out.ratio[j] = ratio < 0.0f ? 0.0f : (ratio > 1.2f ? 1.2f : ratio);
-
-    out.inputLevel[j] = std::abs (x);
-    out.averageLevel[j] = level;
-    level = level + (out.inputLevel[j] - level) * levelCoeff;
+    // The transient ratio needs nothing but this sample's envelopes, so it is
+    // worked here, four samples at a time, rather than in the recursion.
+    const T ratio = (f[0] - f[1]) / (f[1] + 0.04f);
+    const T m = transientRatio (ratio);
+    return y * attackGain (c, m, f[2], f[3]);
 }
 
-void AttackSection::Envelopes::hold (int j) noexcept
+float AttackSection::process (float y, float x, const Constants& c) noexcept
 {
-    ratio[j] = inputLevel[j] = averageLevel[j] = 0.0f;
+    return output (c, y, advance (y, x));
 }
 
-/*  The runs split each stretch in two: first the envelopes, a recursion that
-    must go sample by sample, then the gains, which depend on nothing but that
-    sample's values and so are worked several samples at a time. The
-    arithmetic of every sample is that of process(). */
-void AttackSection::process (float* samples, const float* gainedInput, const Constants* constants, int numSamples) noexcept
+void AttackSection::process (float* samples, const float* gainedInput, const Constants* constants, int numSamples, bool steady) noexcept
 {
-    Envelopes env;
-
-    for (int start = 0; start < numSamples; start += stretchLength)
-    {
-        const int n = std::min (stretchLength, numSamples - start);
-        float* y = samples + start;
-        const Constants* c = constants + start;
-
-        if (! anyOn (c, n)) // a section switched off costs no more than the gate test
-            continue;
-
-        for (int j = 0; j < n; ++j)
-        {
-            if (c[j].amount > 0.0f)
-                track (y[j], gainedInput[start + j], env, j);
-            else
-                env.hold (j);
-        }
-
-        applyGains (y, env.ratio, env.inputLevel, env.averageLevel, c, n);
-    }
+    AttackSection* sections[] = { this };
+    float* y[] = { samples };
+    const float* x[] = { gainedInput };
+    GatedRun<AttackSection>::run<1> (sections, y, x, constants, numSamples, steady);
 }
 
 void AttackSection::processPair (AttackSection& first, AttackSection& second, float* a, float* b,
-                                 const float* firstGainedInput, const float* secondGainedInput, const Constants* constants, int numSamples) noexcept
+                                 const float* firstGainedInput, const float* secondGainedInput, const Constants* constants,
+                                 int numSamples, bool steady) noexcept
 {
-    Envelopes envA, envB;
-
-    for (int start = 0; start < numSamples; start += stretchLength)
-    {
-        const int n = std::min (stretchLength, numSamples - start);
-        float* ya = a + start;
-        float* yb = b + start;
-        const Constants* c = constants + start;
-
-        // The two channels' recursions are independent: interleaved, they overlap.
-        if (! anyOn (c, n)) // a section switched off costs no more than the gate test
-            continue;
-
-        for (int j = 0; j < n; ++j)
-        {
-            if (c[j].amount > 0.0f)
-            {
-                first.track (ya[j], firstGainedInput[start + j], envA, j);
-                second.track (yb[j], secondGainedInput[start + j], envB, j);
-            }
-            else
-            {
-                envA.hold (j);
-                envB.hold (j);
-            }
-        }
-
-        applyGains (ya, envA.ratio, envA.inputLevel, envA.averageLevel, c, n);
-        applyGains (yb, envB.ratio, envB.inputLevel, envB.averageLevel, c, n);
-    }
+    AttackSection* sections[] = { &first, &second };
+    float* y[] = { a, b };
+    const float* x[] = { firstGainedInput, secondGainedInput };
+    GatedRun<AttackSection>::run<2> (sections, y, x, constants, numSamples, steady);
 }
 } // namespace velvet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace velvet
 {
 /** Transient shaper: multiplies each sample by a gain of 1 or more built from
@@ -11,18 +13,21 @@ namespace velvet
 class AttackSection
 {
 public:
-    /** Per oversampled sample, shared by the channels. */
-    struct Constants
+    /** Per oversampled sample, shared by the channels (T = float), or for
+        four samples in lanes. */
+    template <typename T>
+    struct ConstantsOf
     {
-        float amount;        // P, 0..1
-        float loudBlend;     // E = clamp01 ((P - 0.4) / 0.35), also sets the output compensation
-        float spread;        // Sp = clamp01 ((P - 0.25) / 0.35)
-        float snapWeight;    // Zc = 1 - 0.42 clamp01 ((P - 0.22) / 0.53)
-        float attackBlend;   // ab = 0.45 (1 - Zc)
-        float softLimit;     // am = (0.75 E^3 + 0.25) E 0.82
-        float p5, p22;       // 5 P^3 and 2.2 P^3
-        float p65, p7;       // 0.65 P and 0.7 P
+        T amount;        // P, 0..1
+        T loudBlend;     // E = clamp01 ((P - 0.4) / 0.35), also sets the output compensation
+        T spread;        // Sp = clamp01 ((P - 0.25) / 0.35)
+        T snapWeight;    // Zc = 1 - 0.42 clamp01 ((P - 0.22) / 0.53)
+        T attackBlend;   // ab = 0.45 (1 - Zc)
+        T softLimit;     // am = (0.75 E^3 + 0.25) E 0.82
+        T p5, p22;       // 5 P^3 and 2.2 P^3
+        T p65, p7;       // 0.65 P and 0.7 P
     };
+    using Constants = ConstantsOf<float>;
 
     static Constants constantsFor (float amount) noexcept;
 
@@ -44,36 +49,27 @@ public:
 
     /** A run of samples in place, with the matching gained chain inputs; a
         sample whose amount is not above 0 passes unchanged and leaves the
-        envelopes alone. */
-    void process (float* samples, const float* gainedInput, const Constants* constants, int numSamples) noexcept;
+        envelopes alone. `steady`: constants[0] holds for every sample. */
+    void process (float* samples, const float* gainedInput, const Constants* constants, int numSamples, bool steady = false) noexcept;
 
-    /** Both channels of a stereo run at once: the two channels' recursions are
-        independent, so interleaving them lets the processor overlap them. */
+    /** Both channels of a stereo run at once, with the same result as two single runs. */
     static void processPair (AttackSection& first, AttackSection& second, float* firstSamples, float* secondSamples,
-                             const float* firstGainedInput, const float* secondGainedInput, const Constants* constants, int numSamples) noexcept;
+                             const float* firstGainedInput, const float* secondGainedInput, const Constants* constants,
+                             int numSamples, bool steady = false) noexcept;
 
     float fastEnvelope() const noexcept { return fast; }
     float slowEnvelope() const noexcept { return slow; }
     float averageLevel() const noexcept { return level; }
 
+    // The split used by the runs: the envelopes advanced by one sample,
+    // giving the fast and slow envelopes, the level ax and the average U
+    // before the sample; then the output from them (T = float or Lanes).
+    static constexpr std::size_t numFeatures = 4;
+    std::array<float, numFeatures> advance (float y, float x) noexcept;
+    template <typename T, typename K>
+    static T output (const K& constants, T y, const std::array<T, numFeatures>& envelopesAndLevels) noexcept;
+
 private:
-    /** Samples per stretch of a run: the envelope values wait here for the gains. */
-    static constexpr int stretchLength = 64;
-
-    /** For each sample of a stretch: the transient ratio M, the level ax and
-        the average U before the sample, all 0 where the section is off. */
-    struct Envelopes
-    {
-        float ratio[stretchLength];
-        float inputLevel[stretchLength];
-        float averageLevel[stretchLength];
-
-        void hold (int j) noexcept;
-    };
-
-    /** Advances the envelopes by one sample as process() does, and keeps what the gain needs at j. */
-    void track (float y, float x, Envelopes& out, int j) noexcept;
-
     float fast = 0.0f, slow = 0.0f, level = 0.0f;
     float fastCoeff = 0.0f, slowCoeff = 0.0f, levelCoeff = 0.0f;
 };

@@ -1,5 +1,6 @@
 #include "engine/BodySection.h"
 #include "engine/GatedRun.h"
+#include "engine/LanesTanh.h"
 #include "engine/SectionMath.h"
 
 namespace velvet
@@ -22,22 +23,60 @@ void BodySection::reset() noexcept
     band.reset();
 }
 
-float BodySection::process (float y, const Constants& c) noexcept
+std::array<float, BodySection::numFeatures> BodySection::advance (float y, float) noexcept
 {
     // The low-pass follows the signed signal, so the added lows keep their polarity.
     lowpass = lowpass + (y - lowpass) * lowpassCoeff;
-    const float mid = band.processSample (y);
-    return y + c.amount * (std::tanh (3.0f * lowpass) * c.saturationWeight - c.cutWeight * mid);
+    return { lowpass, band.processSample (y) };
 }
 
-void BodySection::process (float* samples, const Constants* constants, int numSamples) noexcept
+void BodySection::advanceBoth (BodySection& first, BodySection& second, const float* a, const float* b,
+                               int n, float (*fa)[64], float (*fb)[64]) noexcept
 {
-    runGated (*this, samples, constants, numSamples);
+    // Lanes 2 and 3 repeat lanes 0 and 1: a plain copy costs no more than a register of two.
+    BiquadLanes bands (first.band, second.band, first.band, second.band);
+    float lowA = first.lowpass, lowB = second.lowpass;
+    const float coeffA = first.lowpassCoeff, coeffB = second.lowpassCoeff;
+
+    for (int j = 0; j < n; ++j)
+    {
+        lowA = lowA + (a[j] - lowA) * coeffA;
+        lowB = lowB + (b[j] - lowB) * coeffB;
+        const Lanes mid = bands.processSample (Lanes { a[j], b[j], a[j], b[j] });
+        fa[0][j] = lowA;
+        fb[0][j] = lowB;
+        fa[1][j] = mid[0];
+        fb[1][j] = mid[1];
+    }
+
+    first.lowpass = lowA;
+    second.lowpass = lowB;
+    bands.storeInto (first.band, second.band, first.band, second.band);
+}
+
+template <typename T, typename K>
+T BodySection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
+{
+    return y + c.amount * (tanhOf (3.0f * f[0]) * c.saturationWeight - c.cutWeight * f[1]);
+}
+
+float BodySection::process (float y, const Constants& c) noexcept
+{
+    return output (c, y, advance (y, y));
+}
+
+void BodySection::process (float* samples, const Constants* constants, int numSamples, bool steady) noexcept
+{
+    BodySection* sections[] = { this };
+    float* y[] = { samples };
+    GatedRun<BodySection>::run<1> (sections, y, y, constants, numSamples, steady);
 }
 
 void BodySection::processPair (BodySection& first, BodySection& second, float* a, float* b,
-                               const Constants* constants, int numSamples) noexcept
+                               const Constants* constants, int numSamples, bool steady) noexcept
 {
-    runGatedPair (first, second, a, b, constants, numSamples);
+    BodySection* sections[] = { &first, &second };
+    float* y[] = { a, b };
+    GatedRun<BodySection>::run<2> (sections, y, y, constants, numSamples, steady);
 }
 } // namespace velvet

@@ -2,6 +2,8 @@
 
 #include "engine/Biquad.h"
 
+#include <array>
+
 namespace velvet
 {
 /** Low-end weight: adds a tanh-saturated copy of the lows (one-pole, 135 Hz)
@@ -11,13 +13,16 @@ namespace velvet
 class BodySection
 {
 public:
-    /** Per oversampled sample, shared by the channels. */
-    struct Constants
+    /** Per oversampled sample, shared by the channels (T = float), or for
+        four samples in lanes. */
+    template <typename T>
+    struct ConstantsOf
     {
-        float amount;           // B, 0..1
-        float saturationWeight; // 0.11 B + 0.37
-        float cutWeight;        // 0.6 - 0.1 B
+        T amount;           // B, 0..1
+        T saturationWeight; // 0.11 B + 0.37
+        T cutWeight;        // 0.6 - 0.1 B
     };
+    using Constants = ConstantsOf<float>;
 
     static Constants constantsFor (float amount) noexcept;
 
@@ -32,15 +37,26 @@ public:
     float process (float y, const Constants& constants) noexcept;
 
     /** A run of samples in place; a sample whose amount is not above 0 passes
-        unchanged and leaves the state alone. */
-    void process (float* samples, const Constants* constants, int numSamples) noexcept;
+        unchanged and leaves the state alone. `steady`: constants[0] holds for
+        every sample (no control glides). */
+    void process (float* samples, const Constants* constants, int numSamples, bool steady = false) noexcept;
 
-    /** Both channels of a stereo run at once: the two channels' recursions are
-        independent, so interleaving them lets the processor overlap them. */
+    /** Both channels of a stereo run at once, with the same result as two single runs. */
     static void processPair (BodySection& first, BodySection& second, float* firstSamples, float* secondSamples,
-                             const Constants* constants, int numSamples) noexcept;
+                             const Constants* constants, int numSamples, bool steady = false) noexcept;
 
     float lowpassState() const noexcept { return lowpass; }
+
+    // The split used by the runs: the filters' values for one input sample,
+    // then the output from them (T = float or Lanes).
+    static constexpr std::size_t numFeatures = 2;
+    std::array<float, numFeatures> advance (float y, float unusedChainInput) noexcept;
+    /** advance for both channels of a stereo pair over n samples, the two
+        band filters side by side in SSE lanes: the same bits as advance. */
+    static void advanceBoth (BodySection& first, BodySection& second, const float* firstSamples, const float* secondSamples,
+                             int n, float (*firstFeatures)[64], float (*secondFeatures)[64]) noexcept;
+    template <typename T, typename K>
+    static T output (const K& constants, T y, const std::array<T, numFeatures>& lowAndBand) noexcept;
 
 private:
     float lowpass = 0.0f;

@@ -1,5 +1,6 @@
 #include "engine/DensitySection.h"
 #include "engine/GatedRun.h"
+#include "engine/Lanes.h"
 #include "engine/SectionMath.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -28,28 +29,42 @@ void DensitySection::prepare (double oversampledRate)
     reset();
 }
 
-float DensitySection::process (float y, const Constants& c) noexcept
+std::array<float, DensitySection::numFeatures> DensitySection::advance (float y, float) noexcept
+{
+    lowpass = lowpass + (y - lowpass) * lowpassCoeff;
+    return { lowpass };
+}
+
+template <typename T, typename K>
+T DensitySection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
 {
     // The room left below full scale: samples at or above it are not shaped.
-    const float room = std::max (1.0f - std::abs (y), 0.0f);
-    lowpass = lowpass + (y - lowpass) * lowpassCoeff;
-
-    const float z = y + c.drive * y * room * room;
-    const float lift = clamp01 ((std::abs (z) - 0.27f) / 0.3f);
+    const T room = maxOf (1.0f - absOf (y), 0.0f);
+    const T z = y + c.drive * y * room * room;
+    const T lift = clamp01 ((absOf (z) - 0.27f) / 0.3f);
 
     // The high band is the shaped sample minus the low-passed input, so it
     // carries the harmonics the shaper added as well as the input's highs.
-    return (z + c.highWeight * (z - lowpass)) * (1.0f + c.liftWeight * lift) * c.trim;
+    return (z + c.highWeight * (z - f[0])) * (1.0f + c.liftWeight * lift) * c.trim;
 }
 
-void DensitySection::process (float* samples, const Constants* constants, int numSamples) noexcept
+float DensitySection::process (float y, const Constants& c) noexcept
 {
-    runGated (*this, samples, constants, numSamples);
+    return output (c, y, advance (y, y));
+}
+
+void DensitySection::process (float* samples, const Constants* constants, int numSamples, bool steady) noexcept
+{
+    DensitySection* sections[] = { this };
+    float* y[] = { samples };
+    GatedRun<DensitySection>::run<1> (sections, y, y, constants, numSamples, steady);
 }
 
 void DensitySection::processPair (DensitySection& first, DensitySection& second, float* a, float* b,
-                                  const Constants* constants, int numSamples) noexcept
+                                  const Constants* constants, int numSamples, bool steady) noexcept
 {
-    runGatedPair (first, second, a, b, constants, numSamples);
+    DensitySection* sections[] = { &first, &second };
+    float* y[] = { a, b };
+    GatedRun<DensitySection>::run<2> (sections, y, y, constants, numSamples, steady);
 }
 } // namespace velvet

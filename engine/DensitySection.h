@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace velvet
 {
 /** Level-dependent density: a waveshaper that lifts quieter samples, adds the
@@ -10,15 +12,18 @@ namespace velvet
 class DensitySection
 {
 public:
-    /** Per oversampled sample, shared by the channels. */
-    struct Constants
+    /** Per oversampled sample, shared by the channels (T = float), or for
+        four samples in lanes. */
+    template <typename T>
+    struct ConstantsOf
     {
-        float amount;      // D, 0..1
-        float trim;        // -6.2 dB per unit of D above 0.4, as a gain
-        float drive;       // waveshaper depth
-        float highWeight;  // L (0.12 + 0.58 N): share of the high band added
-        float liftWeight;  // 0.44 L N: extra gain for loud samples
+        T amount;      // D, 0..1
+        T trim;        // -6.2 dB per unit of D above 0.4, as a gain
+        T drive;       // waveshaper depth
+        T highWeight;  // L (0.12 + 0.58 N): share of the high band added
+        T liftWeight;  // 0.44 L N: extra gain for loud samples
     };
+    using Constants = ConstantsOf<float>;
 
     /** Includes the trim's power of ten, which the chain evaluates for every
         oversampled sample whether or not the section runs. */
@@ -35,15 +40,22 @@ public:
     float process (float y, const Constants& constants) noexcept;
 
     /** A run of samples in place; a sample whose amount is not above 0 passes
-        unchanged and leaves the state alone. */
-    void process (float* samples, const Constants* constants, int numSamples) noexcept;
+        unchanged and leaves the state alone. `steady`: constants[0] holds for
+        every sample (no control glides). */
+    void process (float* samples, const Constants* constants, int numSamples, bool steady = false) noexcept;
 
-    /** Both channels of a stereo run at once: the two channels' recursions are
-        independent, so interleaving them lets the processor overlap them. */
+    /** Both channels of a stereo run at once, with the same result as two single runs. */
     static void processPair (DensitySection& first, DensitySection& second, float* firstSamples, float* secondSamples,
-                             const Constants* constants, int numSamples) noexcept;
+                             const Constants* constants, int numSamples, bool steady = false) noexcept;
 
     float lowpassState() const noexcept { return lowpass; }
+
+    // The split used by the runs: the follower's value for one input sample,
+    // then the output from it (T = float or Lanes).
+    static constexpr std::size_t numFeatures = 1;
+    std::array<float, numFeatures> advance (float y, float unusedChainInput) noexcept;
+    template <typename T, typename K>
+    static T output (const K& constants, T y, const std::array<T, numFeatures>& lowpassed) noexcept;
 
 private:
     float lowpass = 0.0f;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace velvet
@@ -23,6 +25,12 @@ inline float maxOf (float a, float b) noexcept { return std::max (a, b); }
 inline Lanes minOf (Lanes a, float b) noexcept { return lanesMin (a, splat (b)); }
 inline Lanes maxOf (Lanes a, float b) noexcept { return lanesMax (a, splat (b)); }
 inline Lanes clamp01 (Lanes v) noexcept { return lanesClamp01 (v); }
+inline float absOf (float v) noexcept { return std::abs (v); }
+inline Lanes absOf (Lanes v) noexcept
+{
+    using Bits = unsigned __attribute__ ((vector_size (16)));
+    return (Lanes) ((Bits) v & 0x7fffffffu); // std::abs clears the sign bit, NaN included
+}
 
 inline Lanes loadLanes (const float* p) noexcept
 {
@@ -32,4 +40,41 @@ inline Lanes loadLanes (const float* p) noexcept
 }
 
 inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+/** A section's per-sample constants are a struct of floats, ConstantsOf<float>;
+    ConstantsOf<Lanes> holds the same fields for four samples, one register
+    each. These make it from four consecutive samples' constants, or from one
+    sample's constants standing for all four. */
+template <template <typename> class ConstantsOf>
+ConstantsOf<Lanes> gatherLanes (const ConstantsOf<float>* fourSamples) noexcept
+{
+    constexpr std::size_t numFields = sizeof (ConstantsOf<float>) / sizeof (float);
+    static_assert (sizeof (ConstantsOf<float>) == numFields * sizeof (float), "floats only");
+    static_assert (sizeof (ConstantsOf<Lanes>) == numFields * sizeof (Lanes), "the same fields in lanes");
+
+    float in[4][numFields];
+    std::memcpy (in, fourSamples, sizeof (in));
+    Lanes out[numFields];
+    for (std::size_t f = 0; f < numFields; ++f)
+        out[f] = Lanes { in[0][f], in[1][f], in[2][f], in[3][f] };
+
+    ConstantsOf<Lanes> result;
+    std::memcpy (&result, out, sizeof (result));
+    return result;
+}
+
+template <template <typename> class ConstantsOf>
+ConstantsOf<Lanes> splatLanes (const ConstantsOf<float>& oneSample) noexcept
+{
+    constexpr std::size_t numFields = sizeof (ConstantsOf<float>) / sizeof (float);
+    float in[numFields];
+    std::memcpy (in, &oneSample, sizeof (in));
+    Lanes out[numFields];
+    for (std::size_t f = 0; f < numFields; ++f)
+        out[f] = splat (in[f]);
+
+    ConstantsOf<Lanes> result;
+    std::memcpy (&result, out, sizeof (result));
+    return result;
+}
 } // namespace velvet

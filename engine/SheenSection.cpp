@@ -1,5 +1,6 @@
 #include "engine/SheenSection.h"
 #include "engine/GatedRun.h"
+#include "engine/LanesTanh.h"
 
 namespace velvet
 {
@@ -28,21 +29,51 @@ void SheenSection::reset() noexcept
     band.reset();
 }
 
-float SheenSection::process (float y, const Constants& c) noexcept
+std::array<float, SheenSection::numFeatures> SheenSection::advance (float y, float) noexcept
 {
-    const float high = highpass.processSample (y);
-    const float mid = band.processSample (y);
-    return std::tanh (1.4f * high) * c.saturatedWeight + c.directWeight * y + c.bandWeight * mid;
+    return { highpass.processSample (y), band.processSample (y) };
 }
 
-void SheenSection::process (float* samples, const Constants* constants, int numSamples) noexcept
+void SheenSection::advanceBoth (SheenSection& first, SheenSection& second, const float* a, const float* b,
+                                int n, float (*fa)[64], float (*fb)[64]) noexcept
 {
-    runGated (*this, samples, constants, numSamples);
+    BiquadLanes filters (first.highpass, second.highpass, first.band, second.band);
+
+    for (int j = 0; j < n; ++j)
+    {
+        const Lanes out = filters.processSample (Lanes { a[j], b[j], a[j], b[j] });
+        fa[0][j] = out[0];
+        fb[0][j] = out[1];
+        fa[1][j] = out[2];
+        fb[1][j] = out[3];
+    }
+
+    filters.storeInto (first.highpass, second.highpass, first.band, second.band);
+}
+
+template <typename T, typename K>
+T SheenSection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
+{
+    return tanhOf (1.4f * f[0]) * c.saturatedWeight + c.directWeight * y + c.bandWeight * f[1];
+}
+
+float SheenSection::process (float y, const Constants& c) noexcept
+{
+    return output (c, y, advance (y, y));
+}
+
+void SheenSection::process (float* samples, const Constants* constants, int numSamples, bool steady) noexcept
+{
+    SheenSection* sections[] = { this };
+    float* y[] = { samples };
+    GatedRun<SheenSection>::run<1> (sections, y, y, constants, numSamples, steady);
 }
 
 void SheenSection::processPair (SheenSection& first, SheenSection& second, float* a, float* b,
-                                const Constants* constants, int numSamples) noexcept
+                                const Constants* constants, int numSamples, bool steady) noexcept
 {
-    runGatedPair (first, second, a, b, constants, numSamples);
+    SheenSection* sections[] = { &first, &second };
+    float* y[] = { a, b };
+    GatedRun<SheenSection>::run<2> (sections, y, y, constants, numSamples, steady);
 }
 } // namespace velvet

@@ -83,8 +83,8 @@ void SignalChain::process (juce::AudioBuffer<float>& chunk) noexcept
     for (int start = 0; start < total; start += span)
     {
         const int length = juce::jmin (span, total - start);
-        computeConstants (length);
-        runSections (upsampled, start, channels, length);
+        const bool steady = computeConstants (length);
+        runSections (upsampled, start, channels, length, steady);
     }
 
     oversampler->processSamplesDown (block);
@@ -120,7 +120,7 @@ void SignalChain::clearFilterState() noexcept
     }
 }
 
-void SignalChain::computeConstants (int numSamples) noexcept
+bool SignalChain::computeConstants (int numSamples) noexcept
 {
     bool ramping = false;
     for (const auto& smoother : smoothers)
@@ -130,19 +130,14 @@ void SignalChain::computeConstants (int numSamples) noexcept
     {
         for (int j = 0; j < numSamples; ++j)
             computeConstantsAt (j);
-        return;
+        return false;
     }
 
     // Nothing is gliding: every sample of the span gets the same values, so
-    // work them out once (the results are identical to the per-sample path).
+    // work them out once; the stages read index 0 for the whole span. The
+    // smoothers stand still, so they need no advancing.
     computeConstantsAt (0);
-    std::fill (inputGains.begin() + 1, inputGains.begin() + numSamples, inputGains[0]);
-    std::fill (outputGains.begin() + 1, outputGains.begin() + numSamples, outputGains[0]);
-    std::fill (bodyConstants.begin() + 1, bodyConstants.begin() + numSamples, bodyConstants[0]);
-    std::fill (densityConstants.begin() + 1, densityConstants.begin() + numSamples, densityConstants[0]);
-    std::fill (tapeConstants.begin() + 1, tapeConstants.begin() + numSamples, tapeConstants[0]);
-    std::fill (sheenConstants.begin() + 1, sheenConstants.begin() + numSamples, sheenConstants[0]);
-    std::fill (attackConstants.begin() + 1, attackConstants.begin() + numSamples, attackConstants[0]);
+    return true;
 }
 
 void SignalChain::computeConstantsAt (int index) noexcept
@@ -166,7 +161,7 @@ void SignalChain::computeConstantsAt (int index) noexcept
     sheenConstants[j] = SheenSection::constantsFor (sheen);
 }
 
-void SignalChain::runSections (const juce::dsp::AudioBlock<float>& upsampled, int start, int numChannels, int numSamples) noexcept
+void SignalChain::runSections (const juce::dsp::AudioBlock<float>& upsampled, int start, int numChannels, int numSamples, bool steady) noexcept
 {
     std::array<float*, maxChannels> y {};
 
@@ -175,34 +170,38 @@ void SignalChain::runSections (const juce::dsp::AudioBlock<float>& upsampled, in
         y[(size_t) ch] = upsampled.getChannelPointer ((size_t) ch) + start;
         float* x = gainedInput[(size_t) ch].data();
 
-        for (int j = 0; j < numSamples; ++j)
-        {
-            x[j] = inputGains[(size_t) j] * y[(size_t) ch][j];
-            y[(size_t) ch][j] = x[j];
-        }
+        if (steady)
+            juce::FloatVectorOperations::multiply (x, y[(size_t) ch], inputGains[0], numSamples);
+        else
+            juce::FloatVectorOperations::multiply (x, y[(size_t) ch], inputGains.data(), numSamples);
+        std::copy (x, x + numSamples, y[(size_t) ch]);
     }
 
     if (numChannels == 2)
     {
-        BodySection::processPair (bodySections[0], bodySections[1], y[0], y[1], bodyConstants.data(), numSamples);
-        DensitySection::processPair (densitySections[0], densitySections[1], y[0], y[1], densityConstants.data(), numSamples);
-        TapeSection::process (y[0], tapeConstants.data(), numSamples);
-        TapeSection::process (y[1], tapeConstants.data(), numSamples);
-        SheenSection::processPair (sheenSections[0], sheenSections[1], y[0], y[1], sheenConstants.data(), numSamples);
+        BodySection::processPair (bodySections[0], bodySections[1], y[0], y[1], bodyConstants.data(), numSamples, steady);
+        DensitySection::processPair (densitySections[0], densitySections[1], y[0], y[1], densityConstants.data(), numSamples, steady);
+        TapeSection::process (y[0], tapeConstants.data(), numSamples, steady);
+        TapeSection::process (y[1], tapeConstants.data(), numSamples, steady);
+        SheenSection::processPair (sheenSections[0], sheenSections[1], y[0], y[1], sheenConstants.data(), numSamples, steady);
         AttackSection::processPair (attackSections[0], attackSections[1], y[0], y[1],
-                                    gainedInput[0].data(), gainedInput[1].data(), attackConstants.data(), numSamples);
+                                    gainedInput[0].data(), gainedInput[1].data(), attackConstants.data(), numSamples, steady);
     }
     else
     {
-        bodySections[0].process (y[0], bodyConstants.data(), numSamples);
-        densitySections[0].process (y[0], densityConstants.data(), numSamples);
-        TapeSection::process (y[0], tapeConstants.data(), numSamples);
-        sheenSections[0].process (y[0], sheenConstants.data(), numSamples);
-        attackSections[0].process (y[0], gainedInput[0].data(), attackConstants.data(), numSamples);
+        bodySections[0].process (y[0], bodyConstants.data(), numSamples, steady);
+        densitySections[0].process (y[0], densityConstants.data(), numSamples, steady);
+        TapeSection::process (y[0], tapeConstants.data(), numSamples, steady);
+        sheenSections[0].process (y[0], sheenConstants.data(), numSamples, steady);
+        attackSections[0].process (y[0], gainedInput[0].data(), attackConstants.data(), numSamples, steady);
     }
 
     for (int ch = 0; ch < numChannels; ++ch)
-        for (int j = 0; j < numSamples; ++j)
-            y[(size_t) ch][j] = y[(size_t) ch][j] * outputGains[(size_t) j];
+    {
+        if (steady)
+            juce::FloatVectorOperations::multiply (y[(size_t) ch], outputGains[0], numSamples);
+        else
+            juce::FloatVectorOperations::multiply (y[(size_t) ch], outputGains.data(), numSamples);
+    }
 }
 } // namespace velvet

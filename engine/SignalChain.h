@@ -71,9 +71,10 @@ private:
 
     bool containsNonFinite (const juce::dsp::AudioBlock<float>& block) const noexcept;
     void clearFilterState() noexcept;
-    void computeConstants (int numSamples) noexcept;
+    /** Fills the span's constants; true when no control glides, and then only index 0 is filled and stands for all. */
+    bool computeConstants (int numSamples) noexcept;
     void computeConstantsAt (int index) noexcept;
-    void runSections (const juce::dsp::AudioBlock<float>& upsampled, int start, int numChannels, int numSamples) noexcept;
+    void runSections (const juce::dsp::AudioBlock<float>& upsampled, int start, int numChannels, int numSamples, bool steady) noexcept;
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
     int numPreparedChannels = 0;

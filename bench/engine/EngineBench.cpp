@@ -50,16 +50,21 @@ struct SignalBank
     }
 };
 
-void bareOversampler (benchmark::State& state)
+/** The bare 4x oversampler round trip, set up as the processor sets up its own. */
+struct BareOversampler
 {
     SignalBank bank;
-    juce::dsp::Oversampling<float> os ((size_t) channels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    os.initProcessing ((size_t) blockSize);
-    os.reset();
-    juce::AudioBuffer<float> work (channels, blockSize);
+    juce::dsp::Oversampling<float> os { (size_t) channels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true };
+    juce::AudioBuffer<float> work { channels, blockSize };
     int b = 0;
 
-    for (auto _ : state)
+    BareOversampler()
+    {
+        os.initProcessing ((size_t) blockSize);
+        os.reset();
+    }
+
+    void runBlock()
     {
         juce::ScopedNoDenormals noDenormals;
         const auto& source = bank.blocks[(size_t) (b++ % SignalBank::numBlocks)];
@@ -71,21 +76,26 @@ void bareOversampler (benchmark::State& state)
         os.processSamplesDown (block);
         benchmark::ClobberMemory();
     }
-}
+};
 
-void processor (benchmark::State& state, float amount, bool limiterOn)
+/** The whole processor with every section amount at `amount`. */
+struct Processor
 {
     SignalBank bank;
     VelvetPress p;
-    for (const auto& row : velvet::sectionTable)
-        setPlain (p, row.amountId, amount);
-    setPlain (p, velvet::ids::limiterEnabled, limiterOn ? 1.0f : 0.0f);
-    p.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> work (channels, blockSize);
+    juce::AudioBuffer<float> work { channels, blockSize };
     juce::MidiBuffer midi;
     int b = 0;
 
-    for (auto _ : state)
+    Processor (float amount, bool limiterOn)
+    {
+        for (const auto& row : velvet::sectionTable)
+            setPlain (p, row.amountId, amount);
+        setPlain (p, velvet::ids::limiterEnabled, limiterOn ? 1.0f : 0.0f);
+        p.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void runBlock()
     {
         const auto& source = bank.blocks[(size_t) (b++ % SignalBank::numBlocks)];
         for (int ch = 0; ch < channels; ++ch)
@@ -93,6 +103,25 @@ void processor (benchmark::State& state, float amount, bool limiterOn)
         p.processBlock (work, midi);
         benchmark::ClobberMemory();
     }
+};
+
+template <typename Case>
+void timed (benchmark::State& state, Case& c)
+{
+    for (auto _ : state)
+        c.runBlock();
+}
+
+void bareOversampler (benchmark::State& state)
+{
+    BareOversampler c;
+    timed (state, c);
+}
+
+void processor (benchmark::State& state, float amount, bool limiterOn)
+{
+    Processor c (amount, limiterOn);
+    timed (state, c);
 }
 
 /** The floor that the library tanh sets: with all five sections running, the
@@ -133,17 +162,97 @@ void nonFiniteScan (benchmark::State& state)
     }
 }
 
+/** The blocks whose instructions callgrind counts: its --toggle-collect
+    names this function, so set-up and warm-up stay out of the count. */
+template <typename Case>
+__attribute__ ((noinline)) void countedBlocks (Case& c, int blocks)
+{
+    for (int i = 0; i < blocks; ++i)
+        c.runBlock();
+}
+
+constexpr int warmUpBlocks = 32;
+constexpr int countBlocks = 256;
+
+template <typename Case>
+void runForCounting (Case& c)
+{
+    for (int i = 0; i < warmUpBlocks; ++i)
+        c.runBlock();
+    countedBlocks (c, countBlocks);
+}
+
+/** Runs one case for callgrind (the child side of --instruction-counts). */
+int runCountedCase (const std::string& name)
+{
+    if (name == "a")
+    {
+        BareOversampler c;
+        runForCounting (c);
+    }
+    else if (name == "c" || name == "d")
+    {
+        Processor c (name == "c" ? 0.5f : 1.0f, true);
+        runForCounting (c);
+    }
+    else
+    {
+        std::fprintf (stderr, "unknown case %s\n", name.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+/** Instructions per block of one case, counted by callgrind running this
+    program on itself; 0 when valgrind is missing or fails. */
+double instructionsPerBlock (const char* caseName)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    juce::ChildProcess child;
+    const juce::StringArray command { "valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                      "--toggle-collect=*countedBlocks*", self, juce::String ("--count-case=") + caseName };
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return 0.0;
+
+    const auto output = child.readAllProcessOutput();
+    const auto line = juce::StringArray::fromLines (output).joinIntoString ("\n").fromFirstOccurrenceOf ("Collected :", false, false);
+    const auto collected = line.upToFirstOccurrenceOf ("\n", false, false).trim().getLargeIntValue();
+    return child.getExitCode() == 0 && collected > 0 ? (double) collected / countBlocks : 0.0;
+}
+
+void printInstructionCounts()
+{
+    std::printf ("\ninstructions per %d-sample block (valgrind --tool=callgrind, %d blocks after %d to warm up)\n",
+                 blockSize, countBlocks, warmUpBlocks);
+    const double a = instructionsPerBlock ("a");
+    if (a <= 0.0)
+    {
+        std::printf ("valgrind not found or failed: no instruction counts\n");
+        return;
+    }
+    std::printf ("%-28s %14s %10s\n", "case", "instructions", "x (a)");
+    std::printf ("%-28s %14.0f %10.2f\n", "a_bare_oversampler", a, 1.0);
+    for (const auto* name : { "c", "d" })
+    {
+        const double n = instructionsPerBlock (name);
+        std::printf ("%-28s %14.0f %10.2f\n", *name == 'c' ? "c_amounts_0.5_limiter_on" : "d_amounts_1.0_limiter_on", n, n / a);
+    }
+}
+
 /** Keeps the console table and remembers the time per block of each run. */
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
-    std::map<std::string, double> secondsPerBlock;
+    std::map<std::string, double> secondsPerBlock, cpuSecondsPerBlock;
 
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            {
                 secondsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e-9;
+                cpuSecondsPerBlock[run.benchmark_name()] = run.GetAdjustedCPUTime() * 1e-9;
+            }
         ConsoleReporter::ReportRuns (runs);
     }
 };
@@ -151,6 +260,16 @@ public:
 
 int main (int argc, char** argv)
 {
+    bool countInstructions = true;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg.rfind ("--count-case=", 0) == 0)
+            return runCountedCase (arg.substr (13));
+        if (arg == "--no-instruction-counts")
+            countInstructions = false;
+    }
+
     benchmark::RegisterBenchmark ("a_bare_oversampler", bareOversampler)->Unit (benchmark::kNanosecond);
     benchmark::RegisterBenchmark ("b_processor_defaults", [] (benchmark::State& s) { processor (s, 0.0f, false); })->Unit (benchmark::kNanosecond);
     benchmark::RegisterBenchmark ("c_amounts_0.5_limiter_on", [] (benchmark::State& s) { processor (s, 0.5f, true); })->Unit (benchmark::kNanosecond);
@@ -164,22 +283,27 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
 
-    const auto& t = reporter.secondsPerBlock;
-    const auto find = [&t] (const char* name) { auto it = t.find (name); return it != t.end() ? it->second : 0.0; };
+    const auto find = [] (const std::map<std::string, double>& t, const char* name) { auto it = t.find (name); return it != t.end() ? it->second : 0.0; };
     const double blocksPerSecond = sampleRate / blockSize;
-    const double a = find ("a_bare_oversampler") * blocksPerSecond;
+    const double a = find (reporter.secondsPerBlock, "a_bare_oversampler") * blocksPerSecond;
+    const double aCpu = find (reporter.cpuSecondsPerBlock, "a_bare_oversampler") * blocksPerSecond;
 
-    std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio\n", blockSize);
-    std::printf ("%-28s %12s %10s %14s\n", "case", "ms / s", "x (a)", "x real time");
+    std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio (wall clock; CPU time beside it)\n", blockSize);
+    std::printf ("%-28s %10s %8s %10s %8s %12s\n", "case", "ms / s", "x (a)", "CPU ms / s", "x (a)", "x real time");
     for (const char* name : { "a_bare_oversampler", "b_processor_defaults", "c_amounts_0.5_limiter_on", "d_amounts_1.0_limiter_on",
                               "e_library_tanh_only", "f_non_finite_scan" })
     {
-        const double cost = find (name) * blocksPerSecond;
+        const double cost = find (reporter.secondsPerBlock, name) * blocksPerSecond;
+        const double cpu = find (reporter.cpuSecondsPerBlock, name) * blocksPerSecond;
         if (cost <= 0.0)
             continue;
-        std::printf ("%-28s %12.3f %10.2f %14.1f\n", name, cost * 1e3, a > 0.0 ? cost / a : 0.0, 1.0 / cost);
+        std::printf ("%-28s %10.3f %8.2f %10.3f %8.2f %12.1f\n", name, cost * 1e3, a > 0.0 ? cost / a : 0.0,
+                     cpu * 1e3, aCpu > 0.0 ? cpu / aCpu : 0.0, 1.0 / cost);
     }
-    std::printf ("goal: (c)/(a) <= 3.0; (e) is the part of (c) and (d) spent in the library tanh alone;\n"
+    std::printf ("goal: (c)/(a) and (d)/(a) <= 3.0; (e) is what the library tanh alone would cost (c) and (d);\n"
                  "(f) is the part of (b), (c) and (d) spent checking each chunk for infinite and NaN samples\n");
+
+    if (countInstructions)
+        printInstructionCounts();
     return 0;
 }

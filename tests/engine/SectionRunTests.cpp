@@ -90,6 +90,27 @@ void checkRunPaths (const char* name, double rate, const std::vector<float>& cur
     EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << name << " pair";
     EXPECT_TRUE (sameBits (m, e0)) << name << " mono";
     EXPECT_EQ (stateOf (run1), stateOf (ref1)) << name << " state";
+
+    // While no control glides the chain hands one set of constants for the
+    // whole span; the runs then take their steady paths.
+    const auto steady = c[0];
+    Section sRef0, sRef1, sRun0, sRun1, sMono;
+    for (auto* s : { &sRef0, &sRef1, &sRun0, &sRun1, &sMono })
+        s->prepare (rate);
+    auto se0 = x0, se1 = x1, sr0 = x0, sr1 = x1, sm = x0;
+    for (int j = 0; j < length; ++j)
+    {
+        se0[(size_t) j] = sRef0.process (se0[(size_t) j], steady);
+        se1[(size_t) j] = sRef1.process (se1[(size_t) j], steady);
+    }
+    for (int start = 0; start < length; start += 255) // odd spans: the lanes' remainders too
+    {
+        const int n = std::min (255, length - start);
+        Section::processPair (sRun0, sRun1, sr0.data() + start, sr1.data() + start, &steady, n, true);
+        sMono.process (sm.data() + start, &steady, n, true);
+    }
+    EXPECT_TRUE (sameBits (sr0, se0) && sameBits (sr1, se1)) << name << " steady pair";
+    EXPECT_TRUE (sameBits (sm, se0)) << name << " steady mono";
 }
 
 const double rates[] = { 4.0 * 44100.0, 4.0 * 96000.0 };
@@ -129,6 +150,20 @@ TEST (SectionRuns, StatefulSectionsMatchThePerSampleStep)
                 mono.process (m.data(), g0.data(), c.data(), length);
                 EXPECT_TRUE (sameBits (r0, e0) && sameBits (r1, e1)) << "Attack pair";
                 EXPECT_TRUE (sameBits (m, e0)) << "Attack mono";
+
+                AttackSection sRef0, sRef1, sRun0, sRun1;
+                for (auto* s : { &sRef0, &sRef1, &sRun0, &sRun1 })
+                    s->prepare (rate);
+                auto se0 = x0, se1 = x1, sr0 = x0, sr1 = x1;
+                for (int j = 0; j < length; ++j)
+                {
+                    se0[(size_t) j] = sRef0.process (se0[(size_t) j], g0[(size_t) j], c[0]);
+                    se1[(size_t) j] = sRef1.process (se1[(size_t) j], g1[(size_t) j], c[0]);
+                }
+                for (int start = 0; start < length; start += 255)
+                    AttackSection::processPair (sRun0, sRun1, sr0.data() + start, sr1.data() + start, g0.data() + start, g1.data() + start,
+                                                &c[0], std::min (255, length - start), true);
+                EXPECT_TRUE (sameBits (sr0, se0) && sameBits (sr1, se1)) << "Attack steady pair";
                 EXPECT_EQ (run1.fastEnvelope(), ref1.fastEnvelope());
                 EXPECT_EQ (run1.slowEnvelope(), ref1.slowEnvelope());
                 EXPECT_EQ (run1.averageLevel(), ref1.averageLevel());
@@ -147,5 +182,12 @@ TEST (SectionRuns, TapeMatchesThePerSampleStep)
                 expected[(size_t) j] = TapeSection::process (expected[(size_t) j], c[(size_t) j]);
         TapeSection::process (run.data(), c.data(), length);
         EXPECT_TRUE (sameBits (run, expected)) << "amount " << top;
+
+        auto steadyExpected = signal (32), steadyRun = steadyExpected;
+        for (auto& v : steadyExpected)
+            v = TapeSection::process (v, c[0]);
+        for (int start = 0; start < length; start += 255)
+            TapeSection::process (steadyRun.data() + start, &c[0], std::min (255, length - start), true);
+        EXPECT_TRUE (sameBits (steadyRun, steadyExpected)) << "steady, amount " << top;
     }
 }
