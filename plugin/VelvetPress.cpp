@@ -1,5 +1,6 @@
 #include "plugin/VelvetPress.h"
 #include "plugin/ParameterLayout.h"
+#include "plugin/XmlNesting.h"
 #include "editor/ZarelEditor.h"
 
 using namespace velvet;
@@ -71,7 +72,11 @@ void VelvetPress::getStateInformation (juce::MemoryBlock& destData)
 void VelvetPress::setStateInformation (const void* data, int sizeInBytes)
 {
     // A blob that cannot be read is ignored: the current settings stay.
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    // The blob is "VC2!", a length and the document's text.
+    if (! velvet::xmlNestingWithin (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8, velvet::maxStateNesting))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace velvet::render::test;
 
@@ -24,6 +25,27 @@ juce::MemoryBlock stateWithRoot (const char* root)
     juce::MemoryBlock data;
     juce::AudioProcessor::copyXmlToBinary (xml, data);
     return data;
+}
+
+// A WAV file built byte by byte, so that its header can lie.
+juce::MemoryBlock wavBytes (int channels, int rate, int bits, bool isFloat, const juce::MemoryBlock& data,
+                            juce::uint32 declaredDataSize)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (declaredDataSize + 36));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) (isFloat ? 3 : 1));
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * bits / 8);
+    out.writeShort ((short) (channels * bits / 8));
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) declaredDataSize);
+    out.write (data.getData(), data.getSize());
+    return out.getMemoryBlock();
 }
 
 class RenderErrorTest : public ::testing::Test
@@ -47,6 +69,16 @@ protected:
         juce::MemoryBlock good;
         directory.getChildFile ("good.wav").loadFileAsData (good);
         directory.getChildFile ("cut.wav").replaceWithData (good.getData(), 30);
+
+        juce::MemoryBlock floats;
+        for (float v : { 0.5f, -0.5f, std::numeric_limits<float>::quiet_NaN(), 0.25f })
+            floats.append (&v, sizeof v);
+        const auto withNaN = wavBytes (2, 48000, 32, true, floats, (juce::uint32) floats.getSize());
+        directory.getChildFile ("nan.wav").replaceWithData (withNaN.getData(), withNaN.getSize());
+        const auto overlong = wavBytes (2, 48000, 16, false, juce::MemoryBlock (400, true), 0x7ffffff0u);
+        directory.getChildFile ("overlong.wav").replaceWithData (overlong.getData(), overlong.getSize());
+        const auto fast = wavBytes (1, 10000000, 16, false, juce::MemoryBlock (400, true), 400);
+        directory.getChildFile ("fast.wav").replaceWithData (fast.getData(), fast.getSize());
 
         directory.getChildFile ("junk.state").replaceWithText ("volume=11\n");
         const auto other = stateWithRoot ("SomethingElse");
@@ -76,6 +108,9 @@ TEST_F (RenderErrorTest, EachFailureIsOneLineANonZeroExitAndNoOutput)
         { "missing input",        { "@/nothing.wav", "-o", "@/out.wav" },                    "no such file" },
         { "corrupt input",        { "@/junk.wav", "-o", "@/out.wav" },                       "not a readable WAV, AIFF or FLAC file" },
         { "truncated input",      { "@/cut.wav", "-o", "@/out.wav" },                        "not a readable WAV, AIFF or FLAC file" },
+        { "NaN sample",           { "@/nan.wav", "-o", "@/out.wav" },                        "a NaN or infinite sample at frame 1" },
+        { "data past the end",    { "@/overlong.wav", "-o", "@/out.wav" },                   "more than the file holds" },
+        { "rate of 10 MHz",       { "@/fast.wav", "-o", "@/out.wav" },                       "outside 8000..384000 Hz" },
         { "three channels",       { "@/surround.wav", "-o", "@/out.wav" },                   "only mono and stereo" },
         { "unknown parameter",    { "@/good.wav", "-o", "@/out.wav", "--set", "volume=3" },  "unknown parameter id 'volume'" },
         { "value out of range",   { "@/good.wav", "-o", "@/out.wav", "--set", "in=30" },     "'in': its range is -24..24 dB" },

@@ -1,5 +1,6 @@
 #include "PluginState.h"
 #include "RenderError.h"
+#include "plugin/XmlNesting.h"
 
 #include <cstring>
 
@@ -65,6 +66,9 @@ juce::MemoryBlock validatedStateBlob (const juce::MemoryBlock& data, const juce:
 
     if (length == 0 || (length & 0x80000000u) != 0 || blobHeaderSize + length + 1 > size)
         throw badFile (origin, "the state is truncated or its length field is damaged");
+
+    if (! xmlNestingWithin (bytes + blobHeaderSize, length, maxStateNesting))
+        throw badFile (origin, "the state's settings cannot be read (its elements nest too deeply)");
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes, (int) size);
 
