@@ -4,6 +4,8 @@
 #include "../engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -50,6 +52,15 @@ void automateEverything (VelvetPress& p, int round)
     automate (p, ids::limiterThreshold, -1.0f - 5.0f * t);
     automate (p, ids::limiterRelease, 10.0f + 300.0f * t);
 }
+std::vector<float>* volatile escaped = nullptr;
+
+void allocateOnTheAudioThread()
+{
+    RealtimeRegion audioThread;
+    auto* grown = new std::vector<float>();
+    grown->push_back (1.0f);
+    escaped = grown;
+}
 } // namespace
 
 TEST (RealtimeSanitizer, ProcessBlockMakesNoUnsafeCallAtAnyRateOrBlockSize)
@@ -88,10 +99,5 @@ TEST (RealtimeSanitizer, AnAllocationInTheRegionFailsTheProgram)
 {
     ASSERT_TRUE (sanitizerStarted);
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    EXPECT_EXIT (({
-                     RealtimeRegion audioThread;
-                     std::vector<float> grown;
-                     grown.push_back (1.0f);
-                 }),
-                 testing::ExitedWithCode (1), "Real-time violation");
+    EXPECT_EXIT (allocateOnTheAudioThread(), testing::ExitedWithCode (1), "Real-time violation");
 }

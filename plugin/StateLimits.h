@@ -9,6 +9,11 @@ namespace velvet
     documents are two levels deep (the root and its PARAM elements). */
 inline constexpr int maxStateNesting = 32;
 
+/** The largest state blob restored, in bytes. The product's own are under
+    2 kB; parsing a hostile document of many megabytes would stall the thread
+    that restores it for seconds. */
+inline constexpr int maxStateBytes = 1 << 20;
+
 /** True when the XML text nests elements no deeper than `limit`. JUCE's XML
     parser (and the trees built from its result) recurse once per level, so a
     hostile document nested a few hundred thousand levels deep would exhaust
