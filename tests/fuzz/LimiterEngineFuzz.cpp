@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
                 if (threw)
                 {
-                    if (std::memcmp (audio.data(), before.data(), audio.size() * sizeof (float)) != 0)
+                    if (! audio.empty() && std::memcmp (audio.data(), before.data(), audio.size() * sizeof (float)) != 0)
                         fail ("a failing process() changed the buffer");
                     break;
                 }
