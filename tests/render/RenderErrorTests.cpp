@@ -91,6 +91,14 @@ protected:
         badList.append ("VST3", 4);
         badList.append (junk.getData(), 60);
         directory.getChildFile ("broken.vstpreset").replaceWithData (badList.getData(), badList.getSize());
+        // A chunk list offset just below the int64 limit: adding to it would overflow.
+        juce::MemoryOutputStream farList;
+        farList.write ("VST3", 4);
+        farList.writeInt (1);
+        farList.write (std::string (32, '0').data(), 32);
+        farList.writeInt64 (0x7ffffffffffffff8);
+        farList.write ("List", 4);
+        directory.getChildFile ("far.vstpreset").replaceWithData (farList.getData(), farList.getDataSize());
 
         directory.getChildFile ("empty.vst3").createDirectory();
         directory.getChildFile ("home").createDirectory();
@@ -122,6 +130,7 @@ TEST_F (RenderErrorTest, EachFailureIsOneLineANonZeroExitAndNoOutput)
         { "state truncated",      { "@/good.wav", "-o", "@/out.wav", "--state", "@/cut.state" },   "truncated" },
         { "state missing",        { "@/good.wav", "-o", "@/out.wav", "--state", "@/none.state" },  "no such state file" },
         { "preset not a preset",  { "@/good.wav", "-o", "@/out.wav", "--preset", "@/junk.vstpreset" },   "not a VST3 preset file" },
+        { "preset list far away", { "@/good.wav", "-o", "@/out.wav", "--preset", "@/far.vstpreset" },    "chunk list" },
         { "preset damaged",       { "@/good.wav", "-o", "@/out.wav", "--preset", "@/broken.vstpreset" }, "chunk list" },
         { "bundle missing",       { "@/good.wav", "-o", "@/out.wav", "--plugin", "@/nowhere.vst3" },     "no plug-in bundle at" },
         { "bundle empty",         { "@/good.wav", "-o", "@/out.wav", "--plugin", "@/empty.vst3" },       "not a loadable VST3 plug-in bundle" },
