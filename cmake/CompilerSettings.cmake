@@ -24,6 +24,26 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-fno-gnu-unique)
 endif()
 
+# The sanitizer build (its own build folder, clang 19): every target, JUCE
+# included, compiled with AddressSanitizer and UndefinedBehaviorSanitizer and
+# with libFuzzer's coverage hooks, so that the test programs and the fuzz
+# targets in tests/fuzz share one sanitized copy of the shared code and of the
+# host library. -O1 keeps its JUCE build short; any report stops the program.
+option(VELVET_SANITIZERS "Build with AddressSanitizer, UBSan and fuzzing hooks (clang)" OFF)
+if(VELVET_SANITIZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VELVET_SANITIZERS needs clang (configure with CXX=clang++-19 CC=clang-19)")
+  endif()
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fsanitize=fuzzer-no-link -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  # ThreadSanitizer cannot share a program with AddressSanitizer.
+  set(VELVET_TSAN_TESTS OFF CACHE BOOL "" FORCE)
+endif()
+
 # Bit-exact DSP: no fused multiply-add contraction in the plain DSP units.
 set(VELVET_EXACT_FP_FLAGS -ffp-contract=off)
 

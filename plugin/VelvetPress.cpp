@@ -1,8 +1,28 @@
 #include "plugin/VelvetPress.h"
 #include "plugin/ParameterLayout.h"
+#include "plugin/StateLimits.h"
 #include "editor/ZarelEditor.h"
 
+#include <cmath>
+
 using namespace velvet;
+
+namespace
+{
+/** Removes the elements whose value is NaN or infinite: the tree would hand
+    such a value to its parameter as it is. Without its element a parameter
+    keeps its current value, as for any element a document lacks. */
+void dropNonFiniteValues (juce::ValueTree& restored)
+{
+    for (int i = restored.getNumChildren(); --i >= 0;)
+    {
+        const auto child = restored.getChild (i);
+
+        if (child.hasProperty ("value") && ! std::isfinite ((double) child.getProperty ("value")))
+            restored.removeChild (i, nullptr);
+    }
+}
+} // namespace
 
 VelvetPress::BusesProperties VelvetPress::busesProperties()
 {
@@ -71,7 +91,11 @@ void VelvetPress::getStateInformation (juce::MemoryBlock& destData)
 void VelvetPress::setStateInformation (const void* data, int sizeInBytes)
 {
     // A blob that cannot be read is ignored: the current settings stay.
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > velvet::maxStateBytes)
+        return;
+
+    // The blob is "VC2!", a length and the document's text.
+    if (! velvet::xmlNestingWithin (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8, velvet::maxStateNesting))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -80,6 +104,7 @@ void VelvetPress::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);
+    dropNonFiniteValues (restored);
     keepParametersMissingFrom (restored);
     parameterTree.replaceState (restored);
 }

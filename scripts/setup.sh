@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
+  clang-19 libclang-rt-19-dev llvm-19
   juce-modules-source
   libgtest-dev libgmock-dev libbenchmark-dev
   libebur128-dev libflac-dev libvorbis-dev libogg-dev

@@ -3,6 +3,7 @@
 #include "plugin/VelvetPress.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 #include <random>
 
 namespace
@@ -239,4 +240,87 @@ TEST (StateBlob, UnreadableBlobsChangeNothing)
     processor.setStateInformation (nullptr, 0);
     processor.setStateInformation (good.getData(), -5);
     EXPECT_FLOAT_EQ (plain (processor, "heat"), 0.0f);
+}
+
+namespace
+{
+std::string nested (int depth)
+{
+    std::string text = "<VelvetPress>";
+    text.reserve ((size_t) depth * 15 + 40);
+    for (int i = 0; i < depth; ++i)
+        text += "<PARAM>";
+    for (int i = 0; i < depth; ++i)
+        text += "</PARAM>";
+    return text + "</VelvetPress>";
+}
+
+std::string everyParameterWithValue (const char* value)
+{
+    std::string text = "<VelvetPress>";
+    for (const auto* id : idsInByteOrder)
+        text += std::string ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
+    return text + "</VelvetPress>";
+}
+
+std::string tenMegabyteDocument()
+{
+    std::string text = "<VelvetPress>";
+    const std::string element = R"(<PARAM id="not_a_parameter" value="0.5"/>)";
+    while (text.size() < 10'000'000)
+        text += element;
+    return text + R"(<PARAM id="heat" value="0.25"/></VelvetPress>)";
+}
+
+void expectEveryParameterFiniteAndInRange (VelvetPress& p)
+{
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        const auto range = ranged->getNormalisableRange();
+        const auto raw = p.parameterTree.getRawParameterValue (ranged->getParameterID())->load();
+        EXPECT_TRUE (std::isfinite (param->getValue()) && param->getValue() >= 0.0f && param->getValue() <= 1.0f)
+            << ranged->getParameterID() << " normalised " << param->getValue();
+        EXPECT_TRUE (std::isfinite (raw) && raw >= range.start && raw <= range.end)
+            << ranged->getParameterID() << " plain " << raw;
+    }
+}
+} // namespace
+
+TEST (StateBlob, HostileDocumentsLeaveEveryParameterFiniteInRangeAndSavingStable)
+{
+    struct Case { const char* name; juce::MemoryBlock blob; };
+    const Case cases[] = {
+        { "header only", rawBlob ("") },
+        { "unknown ids", rawBlob (R"(<VelvetPress><PARAM id="volume" value="3"/><PARAM id="" value="1"/></VelvetPress>)") },
+        { "duplicate ids", rawBlob (R"(<VelvetPress><PARAM id="weight" value="0.2"/><PARAM id="weight" value="0.9"/></VelvetPress>)") },
+        { "nan", rawBlob (everyParameterWithValue ("nan")) },
+        { "inf", rawBlob (everyParameterWithValue ("inf")) },
+        { "minus inf", rawBlob (everyParameterWithValue ("-inf")) },
+        { "1e39", rawBlob (everyParameterWithValue ("1e39")) },
+        { "minus 1e39", rawBlob (everyParameterWithValue ("-1e39")) },
+        { "empty values", rawBlob (everyParameterWithValue ("")) },
+        { "words", rawBlob (everyParameterWithValue ("loud")) },
+        { "huge id", rawBlob ("<VelvetPress><PARAM id=\"" + std::string (100000, 'w') + "\" value=\"1\"/></VelvetPress>") },
+        { "deeply nested", rawBlob (nested (200000)) },
+        { "nested behind comments", rawBlob ([] { std::string t = "<VelvetPress>";
+                                                  for (int i = 0; i < 200000; ++i) t += "<PARAM a='/>'><!-- </PARAM> -->";
+                                                  return t; }()) },
+        { "ten megabytes", rawBlob (tenMegabyteDocument()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VelvetPress processor;
+        changeEverything (processor);
+        restore (processor, c.blob);
+        expectEveryParameterFiniteAndInRange (processor);
+
+        const auto saved = saveState (processor);
+        VelvetPress reloaded;
+        restore (reloaded, saved);
+        expectEveryParameterFiniteAndInRange (reloaded);
+        EXPECT_EQ (saveState (reloaded), saved);
+    }
 }

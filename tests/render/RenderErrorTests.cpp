@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace velvet::render::test;
 
@@ -24,6 +25,27 @@ juce::MemoryBlock stateWithRoot (const char* root)
     juce::MemoryBlock data;
     juce::AudioProcessor::copyXmlToBinary (xml, data);
     return data;
+}
+
+// A WAV file built byte by byte, so that its header can lie.
+juce::MemoryBlock wavBytes (int channels, int rate, int bits, bool isFloat, const juce::MemoryBlock& data,
+                            juce::uint32 declaredDataSize)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (declaredDataSize + 36));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) (isFloat ? 3 : 1));
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * bits / 8);
+    out.writeShort ((short) (channels * bits / 8));
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) declaredDataSize);
+    out.write (data.getData(), data.getSize());
+    return out.getMemoryBlock();
 }
 
 class RenderErrorTest : public ::testing::Test
@@ -48,6 +70,16 @@ protected:
         directory.getChildFile ("good.wav").loadFileAsData (good);
         directory.getChildFile ("cut.wav").replaceWithData (good.getData(), 30);
 
+        juce::MemoryBlock floats;
+        for (float v : { 0.5f, -0.5f, std::numeric_limits<float>::quiet_NaN(), 0.25f })
+            floats.append (&v, sizeof v);
+        const auto withNaN = wavBytes (2, 48000, 32, true, floats, (juce::uint32) floats.getSize());
+        directory.getChildFile ("nan.wav").replaceWithData (withNaN.getData(), withNaN.getSize());
+        const auto overlong = wavBytes (2, 48000, 16, false, juce::MemoryBlock (400, true), 0x7ffffff0u);
+        directory.getChildFile ("overlong.wav").replaceWithData (overlong.getData(), overlong.getSize());
+        const auto fast = wavBytes (1, 10000000, 16, false, juce::MemoryBlock (400, true), 400);
+        directory.getChildFile ("fast.wav").replaceWithData (fast.getData(), fast.getSize());
+
         directory.getChildFile ("junk.state").replaceWithText ("volume=11\n");
         const auto other = stateWithRoot ("SomethingElse");
         directory.getChildFile ("other.state").replaceWithData (other.getData(), other.getSize());
@@ -59,6 +91,14 @@ protected:
         badList.append ("VST3", 4);
         badList.append (junk.getData(), 60);
         directory.getChildFile ("broken.vstpreset").replaceWithData (badList.getData(), badList.getSize());
+        // A chunk list offset just below the int64 limit: adding to it would overflow.
+        juce::MemoryOutputStream farList;
+        farList.write ("VST3", 4);
+        farList.writeInt (1);
+        farList.write (std::string (32, '0').data(), 32);
+        farList.writeInt64 (0x7ffffffffffffff8);
+        farList.write ("List", 4);
+        directory.getChildFile ("far.vstpreset").replaceWithData (farList.getData(), farList.getDataSize());
 
         directory.getChildFile ("empty.vst3").createDirectory();
         directory.getChildFile ("home").createDirectory();
@@ -76,6 +116,9 @@ TEST_F (RenderErrorTest, EachFailureIsOneLineANonZeroExitAndNoOutput)
         { "missing input",        { "@/nothing.wav", "-o", "@/out.wav" },                    "no such file" },
         { "corrupt input",        { "@/junk.wav", "-o", "@/out.wav" },                       "not a readable WAV, AIFF or FLAC file" },
         { "truncated input",      { "@/cut.wav", "-o", "@/out.wav" },                        "not a readable WAV, AIFF or FLAC file" },
+        { "NaN sample",           { "@/nan.wav", "-o", "@/out.wav" },                        "a NaN or infinite sample at frame 1" },
+        { "data past the end",    { "@/overlong.wav", "-o", "@/out.wav" },                   "more than the file holds" },
+        { "rate of 10 MHz",       { "@/fast.wav", "-o", "@/out.wav" },                       "outside 8000..384000 Hz" },
         { "three channels",       { "@/surround.wav", "-o", "@/out.wav" },                   "only mono and stereo" },
         { "unknown parameter",    { "@/good.wav", "-o", "@/out.wav", "--set", "volume=3" },  "unknown parameter id 'volume'" },
         { "value out of range",   { "@/good.wav", "-o", "@/out.wav", "--set", "in=30" },     "'in': its range is -24..24 dB" },
@@ -87,6 +130,7 @@ TEST_F (RenderErrorTest, EachFailureIsOneLineANonZeroExitAndNoOutput)
         { "state truncated",      { "@/good.wav", "-o", "@/out.wav", "--state", "@/cut.state" },   "truncated" },
         { "state missing",        { "@/good.wav", "-o", "@/out.wav", "--state", "@/none.state" },  "no such state file" },
         { "preset not a preset",  { "@/good.wav", "-o", "@/out.wav", "--preset", "@/junk.vstpreset" },   "not a VST3 preset file" },
+        { "preset list far away", { "@/good.wav", "-o", "@/out.wav", "--preset", "@/far.vstpreset" },    "chunk list" },
         { "preset damaged",       { "@/good.wav", "-o", "@/out.wav", "--preset", "@/broken.vstpreset" }, "chunk list" },
         { "bundle missing",       { "@/good.wav", "-o", "@/out.wav", "--plugin", "@/nowhere.vst3" },     "no plug-in bundle at" },
         { "bundle empty",         { "@/good.wav", "-o", "@/out.wav", "--plugin", "@/empty.vst3" },       "not a loadable VST3 plug-in bundle" },

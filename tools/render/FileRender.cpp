@@ -133,8 +133,7 @@ juce::AudioBuffer<float> FileRender::readInput()
 
     juce::AudioBuffer<float> audio (result.channels, (int) result.frames);
 
-    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, true))
-        throw RenderError (job.input.getFullPathName().toStdString() + ": read error (damaged file?)");
+    readInputBlock (*reader, job.input, audio, audio.getNumSamples(), 0);
 
     return audio;
 }

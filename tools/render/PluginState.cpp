@@ -1,5 +1,6 @@
 #include "PluginState.h"
 #include "RenderError.h"
+#include "plugin/StateLimits.h"
 
 #include <cstring>
 
@@ -66,6 +67,12 @@ juce::MemoryBlock validatedStateBlob (const juce::MemoryBlock& data, const juce:
     if (length == 0 || (length & 0x80000000u) != 0 || blobHeaderSize + length + 1 > size)
         throw badFile (origin, "the state is truncated or its length field is damaged");
 
+    if (length > (uint32_t) maxStateBytes)
+        throw badFile (origin, "the state is larger than any this plug-in writes");
+
+    if (! xmlNestingWithin (bytes + blobHeaderSize, length, maxStateNesting))
+        throw badFile (origin, "the state's settings cannot be read (its elements nest too deeply)");
+
     const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes, (int) size);
 
     if (xml == nullptr || ! xml->hasTagName ("VelvetPress"))
@@ -89,7 +96,9 @@ void validatePresetFile (const juce::MemoryBlock& data, const juce::String& orig
 
     const auto listOffset = readLittleEndian64 (bytes + 40);
 
-    if (listOffset < (int64_t) headerSize || listOffset + 8 > size || std::memcmp (bytes + listOffset, "List", 4) != 0)
+    // listOffset comes from the file: compared without adding to it, so that
+    // a value near the int64 limit cannot overflow.
+    if (listOffset < (int64_t) headerSize || listOffset > size - 8 || std::memcmp (bytes + listOffset, "List", 4) != 0)
         throw badFile (origin, "the preset's chunk list is missing or damaged");
 
     const auto entries = (int64_t) readLittleEndian32 (bytes + listOffset + 4);
