@@ -430,7 +430,9 @@ def legend_header():
     boxes = Plate().legend_boxes_only()
 
     def cstr(text):
-        return '"' + "".join(c if ord(c) < 128 else "".join("\\x%02x" % b for b in c.encode()) for c in text) + '"'
+        # Octal escapes: always three digits, so a digit after one (as in
+        # "\u221210") cannot run into it the way it would after a hex escape.
+        return '"' + "".join(c if ord(c) < 128 else "".join("\\%03o" % b for b in c.encode()) for c in text) + '"'
 
     lines = [
         "#pragma once",
