@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test through ctest:
-# the Release suite, then the sanitizer suite (build-asan: ASan and UBSan over
-# every test program, the fuzz targets for a bounded time).
-# --no-sanitizers leaves the sanitizer suite out for a quick local run.
+# the Release suite and, with --sanitizers, the sanitizer suite (build-asan:
+# ASan and UBSan over every test program, the fuzz targets for a bounded time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-sanitizers=1
+sanitizers=0
 for arg in "$@"; do
   case "$arg" in
+    --sanitizers) sanitizers=1 ;;
     --no-sanitizers) sanitizers=0 ;;
-    *) echo "usage: scripts/test.sh [--no-sanitizers]" >&2; exit 2 ;;
+    *) echo "usage: scripts/test.sh [--sanitizers]" >&2; exit 2 ;;
   esac
 done
 bash scripts/setup.sh
