@@ -20,7 +20,8 @@ endif()
 # GCC marks some template statics STB_GNU_UNIQUE, which keeps a shared
 # library mapped after dlclose: a host that rescans or reloads plug-ins would
 # keep the old copy resident. Plain weak symbols let the library unload.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+# (An ELF feature: the Windows build has no such symbols.)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WIN32)
   add_compile_options(-fno-gnu-unique)
 endif()
 
@@ -42,6 +43,14 @@ if(VELVET_SANITIZERS)
   add_link_options(-fsanitize=address,undefined)
   # ThreadSanitizer cannot share a program with AddressSanitizer.
   set(VELVET_TSAN_TESTS OFF CACHE BOOL "" FORCE)
+endif()
+
+# Windows: every program and the plug-in DLL carry their own C and C++
+# runtime, so they need nothing but Windows' own DLLs. -static also makes
+# Debian's JUCE's plain -lz pick the static zlib; with the import library
+# beside it, the linker would find zlib twice.
+if(MINGW)
+  add_link_options(-static)
 endif()
 
 # Bit-exact DSP: no fused multiply-add contraction in the plain DSP units.

@@ -13,3 +13,8 @@ target_compile_definitions(velvet_juce_settings INTERFACE
   JUCE_REPORT_APP_USAGE=0
   JUCE_STRICT_REFCOUNTEDPOINTER=1
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+
+if(WIN32)
+  # JUCE 7.0.5 has no DirectWrite with MinGW; text goes through its own renderer.
+  target_compile_definitions(velvet_juce_settings INTERFACE JUCE_USE_DIRECTWRITE=0)
+endif()

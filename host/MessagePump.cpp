@@ -4,7 +4,7 @@
 
 namespace juce
 {
-// Part of JUCE's Linux message loop; declared here because JUCE only exposes
+// Part of JUCE's message loop on Linux and Windows; declared here because JUCE only exposes
 // the loop that drives it when modal loops are enabled.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }

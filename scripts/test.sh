@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test through ctest:
-# the Release suite and, with --sanitizers, the sanitizer suite (build-asan:
-# ASan and UBSan over every test program, the fuzz targets for a bounded time).
+# the Release suite, with --sanitizers the sanitizer suite (build-asan:
+# ASan and UBSan over every test program, the fuzz targets for a bounded
+# time), then the Windows x64 build, cross-built with MinGW-w64 and tested
+# under wine64 against the Linux build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 sanitizers=0
@@ -19,3 +21,7 @@ if [ "$sanitizers" = 1 ]; then
   bash scripts/sanitizer-build.sh
   ctest --test-dir build-asan --output-on-failure -j 2
 fi
+echo "test: Linux done after ${SECONDS} s"
+bash scripts/build-windows.sh
+ctest --test-dir build-windows --output-on-failure -j 2
+echo "test: Windows done after ${SECONDS} s"

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "XTestPointer.h"
+#include "host/BundleBinary.h"
 #include "host/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, VELVET_BUNDLE_PATH);
+    format.findAllTypesForFile (found, velvet::host::hostablePluginPath (VELVET_BUNDLE_PATH));
     if (found.size() != 1)
         return nullptr;
     juce::String error;

@@ -5,33 +5,69 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
+#include "host/BundleBinary.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
+
+#if defined (_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 using namespace Steinberg;
 
 namespace
 {
-const std::string libraryPath = std::string (VELVET_BUNDLE_PATH) + "/Contents/x86_64-linux/" + VELVET_PLUGIN_NAME + ".so";
+const std::string libraryPath = velvet::host::bundleBinaryPath (VELVET_BUNDLE_PATH);
 
-constexpr std::uint32_t fourCC (const char (&code)[5])
-{
-    return ((std::uint32_t) (unsigned char) code[0] << 24) | ((std::uint32_t) (unsigned char) code[1] << 16)
-         | ((std::uint32_t) (unsigned char) code[2] << 8) | (std::uint32_t) (unsigned char) code[3];
-}
+// The module's load and unload entry points differ by platform: Windows hosts
+// call InitDll and ExitDll, Linux hosts ModuleEntry (with the library's
+// handle) and ModuleExit.
+#if defined (_WIN32)
+using Library = HMODULE;
+Library openLibrary() { return LoadLibraryA (libraryPath.c_str()); }
+void* findSymbol (Library library, const char* name) { return reinterpret_cast<void*> (GetProcAddress (library, name)); }
+void closeLibrary (Library library) { FreeLibrary (library); }
+std::string loadError() { return "LoadLibrary error " + std::to_string (GetLastError()); }
+const char* const moduleEntryPoints[] = { "GetPluginFactory", "InitDll", "ExitDll" };
+bool enterModule (Library library) { return reinterpret_cast<bool (*)()> (findSymbol (library, "InitDll")) (); }
+bool (*moduleExitOf (Library library)) () { return reinterpret_cast<bool (*)()> (findSymbol (library, "ExitDll")); }
+#else
+using Library = void*;
+Library openLibrary() { return dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void* findSymbol (Library library, const char* name) { return dlsym (library, name); }
+void closeLibrary (Library library) { dlclose (library); }
+std::string loadError() { return dlerror(); }
+const char* const moduleEntryPoints[] = { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+bool enterModule (Library library) { return reinterpret_cast<bool (*) (void*)> (findSymbol (library, "ModuleEntry")) (library); }
+bool (*moduleExitOf (Library library)) () { return reinterpret_cast<bool (*)()> (findSymbol (library, "ModuleExit")); }
+#endif
 
-// On Linux the SDK stores each of the four words of a class id big-endian, in order.
-std::array<std::uint32_t, 4> wordsOf (const TUID cid)
+using ClassIdBytes = std::array<std::uint8_t, 16>;
+
+// The 16 bytes of each class id as the SDK lays them out on this platform:
+// "Vlmo" and "VlPr" are 56 6C 6D 6F and 56 6C 50 72. Windows uses the COM
+// (GUID) order: the first word little-endian, each half of the second word
+// little-endian, the last eight bytes as they are. Linux stores the four
+// words big-endian.
+#if defined (_WIN32)
+const ClassIdBytes componentId  { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 0x56, 0x6C, 0x6D, 0x6F, 0x56, 0x6C, 0x50, 0x72 };
+const ClassIdBytes controllerId { 0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 0x56, 0x6C, 0x6D, 0x6F, 0x56, 0x6C, 0x50, 0x72 };
+#else
+const ClassIdBytes componentId  { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 0x56, 0x6C, 0x6D, 0x6F, 0x56, 0x6C, 0x50, 0x72 };
+const ClassIdBytes controllerId { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 0x56, 0x6C, 0x6D, 0x6F, 0x56, 0x6C, 0x50, 0x72 };
+#endif
+
+ClassIdBytes bytesOf (const TUID cid)
 {
-    std::array<std::uint32_t, 4> words {};
-    for (int w = 0; w < 4; ++w)
-        for (int b = 0; b < 4; ++b)
-            words[(size_t) w] = (words[(size_t) w] << 8) | (std::uint8_t) cid[w * 4 + b];
-    return words;
+    ClassIdBytes bytes {};
+    std::memcpy (bytes.data(), cid, bytes.size());
+    return bytes;
 }
 
 class Factory : public ::testing::Test
@@ -39,14 +75,13 @@ class Factory : public ::testing::Test
 protected:
     void SetUp() override
     {
-        handle = dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (handle, nullptr) << dlerror();
+        handle = openLibrary();
+        ASSERT_NE (handle, nullptr) << libraryPath << ": " << loadError();
 
-        auto moduleEntry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
-        ASSERT_NE (moduleEntry, nullptr);
-        ASSERT_TRUE (moduleEntry (handle));
+        ASSERT_NE (findSymbol (handle, moduleEntryPoints[1]), nullptr);
+        ASSERT_TRUE (enterModule (handle));
 
-        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (dlsym (handle, "GetPluginFactory"));
+        auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (findSymbol (handle, "GetPluginFactory"));
         ASSERT_NE (getFactory, nullptr);
         factory = getFactory();
         ASSERT_NE (factory, nullptr);
@@ -58,13 +93,13 @@ protected:
             factory->release();
         if (handle != nullptr)
         {
-            if (auto moduleExit = reinterpret_cast<bool (*)()> (dlsym (handle, "ModuleExit")))
+            if (auto moduleExit = moduleExitOf (handle))
                 EXPECT_TRUE (moduleExit());
-            dlclose (handle);
+            closeLibrary (handle);
         }
     }
 
-    void* handle = nullptr;
+    Library handle = nullptr;
     IPluginFactory* factory = nullptr;
 };
 } // namespace
@@ -87,8 +122,8 @@ TEST_F (Factory, ComponentAndControllerClasses)
     ASSERT_EQ (factory->queryInterface (IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)), kResultOk);
     ASSERT_NE (factory2, nullptr);
 
-    struct Expected { const char* category; std::uint32_t word2; };
-    const Expected expected[] = { { kVstAudioEffectClass, 0x9182FAEBu }, { kVstComponentControllerClass, 0x1234ABCDu } };
+    struct Expected { const char* category; const ClassIdBytes& id; };
+    const Expected expected[] = { { kVstAudioEffectClass, componentId }, { kVstComponentControllerClass, controllerId } };
 
     for (int i = 0; i < 2; ++i)
     {
@@ -105,11 +140,7 @@ TEST_F (Factory, ComponentAndControllerClasses)
         EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
         EXPECT_EQ (info.classFlags, 0u);
 
-        const auto words = wordsOf (info.cid);
-        EXPECT_EQ (words[0], 0xABCDEF01u);
-        EXPECT_EQ (words[1], expected[i].word2);
-        EXPECT_EQ (words[2], fourCC ("Vlmo"));
-        EXPECT_EQ (words[3], fourCC ("VlPr"));
+        EXPECT_EQ (bytesOf (info.cid), expected[i].id);
     }
 
     factory2->release();
@@ -138,11 +169,37 @@ TEST_F (Factory, CreatesOnlyItsOwnClasses)
     EXPECT_EQ (none, nullptr);
 }
 
-TEST (FactoryExports, LibraryExportsTheLinuxModuleEntryPoints)
+TEST (FactoryExports, LibraryExportsThePlatformsModuleEntryPoints)
 {
-    void* handle = dlopen (libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (handle, nullptr) << dlerror();
-    for (const char* symbol : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
-        EXPECT_NE (dlsym (handle, symbol), nullptr) << symbol;
-    dlclose (handle);
+    const auto handle = openLibrary();
+    ASSERT_NE (handle, nullptr) << loadError();
+    for (const char* symbol : moduleEntryPoints)
+        EXPECT_NE (findSymbol (handle, symbol), nullptr) << symbol;
+    closeLibrary (handle);
 }
+
+#if defined (_WIN32)
+TEST (FactoryExports, InitAndExitInAnyOrderOnlyReturnTrue)
+{
+    const auto handle = openLibrary();
+    ASSERT_NE (handle, nullptr) << loadError();
+    auto initDll = reinterpret_cast<bool (*)()> (findSymbol (handle, "InitDll"));
+    auto exitDll = reinterpret_cast<bool (*)()> (findSymbol (handle, "ExitDll"));
+    ASSERT_NE (initDll, nullptr);
+    ASSERT_NE (exitDll, nullptr);
+
+    EXPECT_TRUE (exitDll());
+    EXPECT_TRUE (initDll());
+    EXPECT_TRUE (initDll());
+    EXPECT_TRUE (exitDll());
+    EXPECT_TRUE (exitDll());
+
+    auto getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (findSymbol (handle, "GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+    ASSERT_NE (factory, nullptr);
+    EXPECT_EQ (factory->countClasses(), 2);
+    factory->release();
+    closeLibrary (handle);
+}
+#endif

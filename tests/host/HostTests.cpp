@@ -1,5 +1,6 @@
 // The built bundle as a DAW sees it through JUCE's VST3 hosting: its
 // description, parameter list, value texts, state, latency, audio and layouts.
+#include "host/BundleBinary.h"
 #include "host/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,7 +24,7 @@ std::unique_ptr<juce::PluginDescription> describeBundle()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath);
+    format.findAllTypesForFile (found, velvet::host::hostablePluginPath (bundlePath.toStdString()));
     if (found.size() != 1)
         return nullptr;
     return std::make_unique<juce::PluginDescription> (*found[0]);

@@ -97,9 +97,17 @@ namespace
 
 juce::File defaultPluginBundle()
 {
+    // Where the installers put the bundle: per user on Linux, for the whole
+    // machine on Windows (C:\Program Files\Common Files\VST3).
+   #if JUCE_WINDOWS
+    return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+        .getChildFile ("Common Files/VST3")
+        .getChildFile ("Velmor Astrane Zarel Master.vst3");
+   #else
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
         .getChildFile (".vst3")
         .getChildFile ("Velmor Astrane Zarel Master.vst3");
+   #endif
 }
 
 RenderOptions parseCommandLine (const juce::StringArray& arguments)
@@ -209,8 +217,9 @@ Options:
   -o, --output PATH      output file (one input) or directory (several inputs,
                          the demo); default: <input>-mastered.wav beside each
                          input, or the current directory for the demo
-  --plugin PATH          VST3 bundle to load
-                         (default ~/.vst3/Velmor Astrane Zarel Master.vst3)
+  --plugin PATH          VST3 bundle to load (default: the installed bundle,
+                         ~/.vst3/Velmor Astrane Zarel Master.vst3 on Linux,
+                         C:\Program Files\Common Files\VST3\... on Windows)
   --set ID=VALUE         set a parameter in its own units, e.g. --set in=3dB,
                          --set weight=0.35, --set limiter_enabled=on
                          (repeatable; see --list-parameters)

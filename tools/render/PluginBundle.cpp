@@ -1,6 +1,8 @@
 #include "PluginBundle.h"
 #include "RenderError.h"
 
+#include "host/BundleBinary.h"
+
 namespace velvet::render
 {
 PluginBundle::PluginBundle (const juce::File& bundle)
@@ -15,7 +17,7 @@ PluginBundle::PluginBundle (const juce::File& bundle)
     auto& vst3 = *formats.getFormat (0);
 
     juce::OwnedArray<juce::PluginDescription> found;
-    vst3.findAllTypesForFile (found, bundle.getFullPathName());
+    vst3.findAllTypesForFile (found, velvet::host::hostablePluginPath (path));
 
     if (found.isEmpty())
         throw RenderError (path + " is not a loadable VST3 plug-in bundle");

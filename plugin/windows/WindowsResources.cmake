@@ -1,0 +1,14 @@
+# The Windows DLL's version resource and application manifest. Both belong
+# to the VST3 target that links the DLL: JUCE adds resources of its own only
+# to applications, and the shared code archive never reaches a resource
+# compiler.
+set(VELVET_COMPANY_NAME "Velmor")
+set(VELVET_VERSION_STRING "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+set(VELVET_MANIFEST_PATH "${CMAKE_CURRENT_LIST_DIR}/VelvetPress.manifest")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/VersionInfo.rc.in ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc @ONLY)
+
+target_sources(VelvetPress_VST3 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc PROPERTIES OBJECT_DEPENDS ${VELVET_MANIFEST_PATH})
+
+# Shipped without symbols.
+target_link_options(VelvetPress_VST3 PRIVATE -s)

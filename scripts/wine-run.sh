@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64 in the project's own wine prefix
+# (build-windows/wine unless VELVET_WINEPREFIX names another), creating the
+# prefix on first use. The program's exit code is this script's.
+#   scripts/wine-run.sh PROGRAM.exe [ARGS...]
+#   scripts/wine-run.sh --stop-server   ends the prefix's wine server (a server
+#       started without a display keeps running without one)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export WINEPREFIX="${VELVET_WINEPREFIX:-$root/build-windows/wine}"
+export WINEARCH=win64 WINEDEBUG="${WINEDEBUG:--all}" WINEDLLOVERRIDES="mscoree,mshtml="
+
+if [[ "${1:-}" == "--stop-server" ]]; then
+  [[ -d "$WINEPREFIX" ]] && wineserver -k 2>/dev/null || true
+  exit 0
+fi
+
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # Tests run two at a time: only one of them makes the prefix.
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+  flock -u 9
+fi
+
+exec wine "$@"
