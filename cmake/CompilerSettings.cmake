@@ -51,6 +51,7 @@ endif()
 # beside it, the linker would find zlib twice.
 if(MINGW)
   add_link_options(-static)
+  set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 endif()
 
 # Bit-exact DSP: no fused multiply-add contraction in the plain DSP units.

@@ -10,5 +10,14 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/VersionInfo.rc.in ${CMAKE_CURRENT_BINAR
 target_sources(VelvetPress_VST3 PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/VersionInfo.rc PROPERTIES OBJECT_DEPENDS ${VELVET_MANIFEST_PATH})
 
+# JUCE's graphics module decodes PNG and JPEG with the system's libpng and
+# libjpeg; on Linux JUCE's CMake adds them, for Windows the project does, from
+# scripts/build-mingw-libs.sh. Only juce_graphics.cpp includes their headers.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELVET_IMAGE_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+set_source_files_properties(${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp TARGET_DIRECTORY VelvetPress
+  PROPERTIES INCLUDE_DIRECTORIES "${VELVET_IMAGE_LIBS_INCLUDE_DIRS}")
+target_link_libraries(VelvetPress INTERFACE PkgConfig::VELVET_IMAGE_LIBS)
+
 # Shipped without symbols.
 target_link_options(VelvetPress_VST3 PRIVATE -s)
