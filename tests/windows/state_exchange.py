@@ -39,6 +39,8 @@ for origin, other in (("windows", "linux"), ("linux", "windows")):
     sets = [a for s in settings[origin] for a in ("--set", s)]
     save(origin, *sets, "--save-state", state, "--save-preset", preset)
     expected = values(state)
+    if len(expected) != 15:
+        failures.append(f"{origin} state holds {len(expected)} parameters, not 15")
 
     # The same settings made on the other platform give the same blob.
     save(other, *sets, "--save-state", f"{work}/{origin}-settings-on-{other}.state")
@@ -57,8 +59,6 @@ for origin, other in (("windows", "linux"), ("linux", "windows")):
         if differing:
             failures.append(f"{origin} -> {other}, {what}: "
                             + ", ".join(f"{k}: {expected.get(k)} vs {got.get(k)}" for k in differing))
-        if len(expected) != 15:
-            failures.append(f"{origin} state holds {len(expected)} parameters, not 15")
 
 for failure in failures:
     print("FAILED:", failure)
