@@ -22,6 +22,9 @@ if [ "$sanitizers" = 1 ]; then
   ctest --test-dir build-asan --output-on-failure -j 2
 fi
 echo "test: Linux done after ${SECONDS} s"
-bash scripts/build-windows.sh
-ctest --test-dir build-windows --output-on-failure -j 2
-echo "test: Windows done after ${SECONDS} s"
+# VELVET_SKIP_WINDOWS=1 leaves the Windows part out.
+if [[ "${VELVET_SKIP_WINDOWS:-0}" != 1 ]]; then
+  bash scripts/build-windows.sh
+  ctest --test-dir build-windows --output-on-failure -j 2
+  echo "test: Windows done after ${SECONDS} s"
+fi

@@ -13,7 +13,7 @@ EXPORTS = {"GetPluginFactory", "InitDll", "ExitDll"}
 SYSTEM_DLLS = {
     "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "gdi32.dll", "imm32.dll", "kernel32.dll",
     "msvcrt.dll", "ole32.dll", "oleaut32.dll", "rpcrt4.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
-    "user32.dll", "uuid.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wininet.dll", "iphlpapi.dll",
+    "user32.dll", "uuid.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wsock32.dll", "wininet.dll", "iphlpapi.dll",
     "dxgi.dll", "d2d1.dll", "dwrite.dll", "d3d11.dll", "dwmapi.dll", "opengl32.dll", "winhttp.dll",
 }
 VERSION_STRINGS = {
