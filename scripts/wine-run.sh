@@ -15,14 +15,20 @@ if [[ "${1:-}" == "--stop-server" ]]; then
   exit 0
 fi
 
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+# Without a display wine loads no window driver and a program's hidden
+# windows are never made: JUCE's message loop then waits for messages that
+# never arrive. The null driver behind x11 serves the headless runs.
+ready="$WINEPREFIX/.velvet-prefix-ready"
+if [[ ! -f "$ready" ]]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   # Tests run two at a time: only one of them makes the prefix.
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  if [[ ! -f "$ready" ]]; then
     wineboot -i >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f >/dev/null 2>&1
     wineserver -w
+    touch "$ready"
   fi
   flock -u 9
 fi
