@@ -2,6 +2,7 @@
 // description, parameter list, value texts, state, latency, audio and layouts.
 #include "host/BundleBinary.h"
 #include "host/MessagePump.h"
+#include "tests/support/JuceTestEnvironment.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,14 +11,6 @@
 
 namespace
 {
-struct JuceEnvironment final : ::testing::Environment
-{
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
 const juce::String bundlePath (VELVET_BUNDLE_PATH);
 
 std::unique_ptr<juce::PluginDescription> describeBundle()

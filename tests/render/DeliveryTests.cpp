@@ -12,19 +12,10 @@ namespace
 {
 std::string path (const juce::File& f) { return f.getFullPathName().toStdString(); }
 
-class DeliveryTest : public ::testing::Test
+class DeliveryTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("velvet-delivery-test", "", false);
-        ASSERT_TRUE (directory.createDirectory().wasOk());
-    }
-
-    void TearDown() override { directory.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return directory.getChildFile (name); }
+    DeliveryTest() : ScratchFolderTest ("velvet-delivery-test") {}
 
     RunResult render (const std::vector<std::string>& args) { return runRenderer (args, directory); }
 
@@ -55,7 +46,6 @@ protected:
         return f;
     }
 
-    juce::File directory;
 };
 
 /** Power of `x` at `hz` through a Hann window, by a direct DFT. */

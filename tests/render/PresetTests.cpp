@@ -43,21 +43,11 @@ std::map<juce::String, double> tableValues (const velvet::FactoryPreset& p)
     return values;
 }
 
-class PresetTest : public ::testing::Test
+class PresetTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("velvet-preset-test", "", false);
-        ASSERT_TRUE (directory.createDirectory().wasOk());
-    }
+    PresetTest() : ScratchFolderTest ("velvet-preset-test") {}
 
-    void TearDown() override { directory.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return directory.getChildFile (name); }
-
-    juce::File directory;
     const juce::File built { VELVET_FACTORY_PRESET_DIR };
 };
 }

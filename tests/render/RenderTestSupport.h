@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <functional>
 #include <map>
@@ -8,6 +9,28 @@
 
 namespace velvet::render::test
 {
+/** A test with a fresh scratch folder of its own, removed afterwards. */
+class ScratchFolderTest : public ::testing::Test
+{
+protected:
+    explicit ScratchFolderTest (const char* folderName) : name (folderName) {}
+
+    void SetUp() override
+    {
+        directory = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (name, "", false);
+        ASSERT_TRUE (directory.createDirectory().wasOk());
+    }
+
+    void TearDown() override { directory.deleteRecursively(); }
+
+    juce::File file (const juce::String& fileName) const { return directory.getChildFile (fileName); }
+
+    juce::File directory;
+
+private:
+    const char* name;
+};
+
 /** What one run of velvet-render left behind. */
 struct RunResult
 {

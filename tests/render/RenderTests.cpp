@@ -10,19 +10,10 @@ using namespace velvet::render::test;
 
 namespace
 {
-class RenderTest : public ::testing::Test
+class RenderTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("velvet-render-test", "", false);
-        ASSERT_TRUE (directory.createDirectory().wasOk());
-    }
-
-    void TearDown() override { directory.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return directory.getChildFile (name); }
+    RenderTest() : ScratchFolderTest ("velvet-render-test") {}
 
     /** A stereo (or mono) test programme of `seconds` at `rate`, float WAV. */
     juce::File programme (const juce::String& name, double rate = 48000.0, int channels = 2,
@@ -39,7 +30,6 @@ protected:
         return runRenderer (args, directory);
     }
 
-    juce::File directory;
 };
 
 std::string path (const juce::File& f) { return f.getFullPathName().toStdString(); }

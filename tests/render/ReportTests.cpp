@@ -50,21 +50,10 @@ float rowOf (const juce::Image& image, int x, juce::Rectangle<int> area, juce::C
     return rows.empty() ? -1.0f : (float) rows[rows.size() / 2];
 }
 
-class ReportTest : public ::testing::Test
+class ReportTest : public ScratchFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                        .getNonexistentChildFile ("velvet-report-test", "", false);
-        ASSERT_TRUE (directory.createDirectory().wasOk());
-    }
-
-    void TearDown() override { directory.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return directory.getChildFile (name); }
-
-    juce::File directory;
+    ReportTest() : ScratchFolderTest ("velvet-report-test") {}
 };
 }
 

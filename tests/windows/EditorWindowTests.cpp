@@ -7,6 +7,7 @@
 
 #include "host/BundleBinary.h"
 #include "host/MessagePump.h"
+#include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -14,14 +15,6 @@
 
 namespace
 {
-struct JuceEnvironment final : ::testing::Environment
-{
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
 void pump (int ms) { velvet::host::pumpMessages (ms); }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
