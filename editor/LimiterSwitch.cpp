@@ -24,16 +24,19 @@ void drawLimiterSwitch (juce::Graphics& g, juce::Rectangle<float> bounds, const 
     const auto t = motion.onAmount;
     const auto w = bounds.getWidth(), h = bounds.getHeight();
     const auto q = std::max (down ? 0.45f : 0.0f, motion.flash);
+    // Every size below scales with the switch: u is one pixel at the panel's
+    // default size (the switch is then 17.6 pixels tall).
+    const auto u = h / 17.6f;
 
-    const juce::Rectangle<float> body { bounds.getX() + 0.7f, bounds.getY() + 0.7f,
-                                        std::max (0.0f, w - 1.4f), std::max (0.0f, h - 1.4f) };
+    const juce::Rectangle<float> body { bounds.getX() + 0.7f * u, bounds.getY() + 0.7f * u,
+                                        std::max (0.0f, w - 1.4f * u), std::max (0.0f, h - 1.4f * u) };
     const auto cr = 0.21f * body.getHeight();
     g.setColour (juce::Colour (0xff20140c));
     g.fillRoundedRectangle (body, cr);
 
     // The rocker sinks while pressed or flashing.
-    const auto k = 1.5f + 0.5f * q;
-    const juce::Rectangle<float> cap { body.getX() + k, body.getY() + k + 1.2f * q,
+    const auto k = (1.5f + 0.5f * q) * u;
+    const juce::Rectangle<float> cap { body.getX() + k, body.getY() + k + 1.2f * q * u,
                                        std::max (0.0f, body.getWidth() - 2.0f * k),
                                        std::max (0.0f, body.getHeight() - 2.0f * k) };
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff544a3f).interpolatedWith (juce::Colour (0xff98704a), t),
@@ -42,14 +45,14 @@ void drawLimiterSwitch (juce::Graphics& g, juce::Rectangle<float> bounds, const 
     g.fillRoundedRectangle (cap, 0.75f * cr);
 
     g.setColour (juce::Colour (0xff817266).interpolatedWith (juce::Colour (0xffffc270), t));
-    g.drawRoundedRectangle (cap.reduced (0.35f), 0.7f * cr, highlighted ? 0.9f : 0.55f);
+    g.drawRoundedRectangle (cap.reduced (0.35f * u), 0.7f * cr, (highlighted ? 0.9f : 0.55f) * u);
 
     const juce::Point<float> lamp { cap.getX() + 0.17f * cap.getWidth(), cap.getCentreY() };
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffbb55).withAlpha (juce::jlimit (0.0f, 1.0f, 0.55f * t)), lamp,
-                                             juce::Colour (0x00ff9f35), lamp.translated (4.8f, 0.0f), true));
-    g.fillEllipse (juce::Rectangle<float> (9.6f, 9.6f).withCentre (lamp));
+                                             juce::Colour (0x00ff9f35), lamp.translated (4.8f * u, 0.0f), true));
+    g.fillEllipse (juce::Rectangle<float> (9.6f * u, 9.6f * u).withCentre (lamp));
     g.setColour (juce::Colour (0xff645342).interpolatedWith (juce::Colour (0xffffd484), t));
-    g.fillEllipse (juce::Rectangle<float> (3.2f, 3.2f).withCentre (lamp));
+    g.fillEllipse (juce::Rectangle<float> (3.2f * u, 3.2f * u).withCentre (lamp));
 
     g.setColour (juce::Colour (0xffc8beb1).interpolatedWith (juce::Colour (0xffffe0a4), t));
     g.setFont (panelFont (0.66f * cap.getHeight()));

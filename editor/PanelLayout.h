@@ -51,7 +51,7 @@ inline constexpr int numSections = 5;
 inline constexpr int firstSectionDial = 2;
 
 /** A section dial is centred on cx, with its value box below. */
-constexpr DesignRect sectionDialBounds (int cx) { return { cx - 79, 402, 158, 151 }; }
+constexpr DesignRect sectionDialBounds (int cx) { return { cx - 79, 407, 158, 151 }; }
 
 struct DialRow
 {
@@ -63,11 +63,11 @@ struct DialRow
 inline constexpr std::array<DialRow, numDials> dialRows {{
     { "INPUT",   { 94, 446, 88, 105 },         { 104, 481, 68, 68 } },
     { "OUTPUT",  { 230, 446, 88, 105 },        { 240, 481, 68, 68 } },
-    { "BODY",    sectionDialBounds (482),  { 434, 402, 94, 94 } },
-    { "TAPE",    sectionDialBounds (746),  { 702, 419, 86, 86 } },
-    { "SHEEN",   sectionDialBounds (1009), { 963, 405, 92, 92 } },
-    { "ATTACK",  sectionDialBounds (1257), { 1210, 403, 94, 94 } },
-    { "DENSITY", sectionDialBounds (1514), { 1468, 403, 94, 94 } },
+    { "BODY",    sectionDialBounds (482),  { 434, 414, 94, 94 } },
+    { "TAPE",    sectionDialBounds (746),  { 702, 422, 86, 86 } },
+    { "SHEEN",   sectionDialBounds (1009), { 963, 411, 92, 92 } },
+    { "ATTACK",  sectionDialBounds (1257), { 1210, 408, 94, 94 } },
+    { "DENSITY", sectionDialBounds (1514), { 1468, 409, 94, 94 } },
 }};
 
 inline constexpr int dialTextBoxWidth = 62, dialTextBoxHeight = 19;
@@ -78,7 +78,7 @@ inline constexpr int faderTextBoxWidth = 48, faderTextBoxHeight = 17;
     the sections below the scale's "0" and "10"; the faders below their slots. */
 inline constexpr std::array<DesignRect, numDials> dialReadouts {{
     { 94, 446, 88, 19 }, { 230, 446, 88, 19 },
-    { 445, 526, 74, 26 }, { 709, 526, 74, 26 }, { 972, 526, 74, 26 }, { 1220, 526, 74, 26 }, { 1477, 526, 74, 26 },
+    { 445, 531, 74, 26 }, { 709, 531, 74, 26 }, { 972, 531, 74, 26 }, { 1220, 531, 74, 26 }, { 1477, 531, 74, 26 },
 }};
 inline constexpr std::array<DesignRect, 2> faderReadouts {{ { 1683, 523, 64, 24 }, { 1794, 523, 64, 24 } }};
 

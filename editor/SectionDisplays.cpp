@@ -24,6 +24,57 @@ namespace
         g.drawImage (image, box, juce::RectanglePlacement::stretchToFit);
     }
 
+    /** The leading spot of the group in the sunspot mask (mask pixels): its
+        circle holds none of the follower or the pores. */
+    const juce::Rectangle<float> sunspotLeader { 8.0f, 12.0f, 52.0f, 52.0f };
+
+    /** The round part source (image pixels) of an image, stretched over box. */
+    void drawPart (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> source,
+                   juce::Rectangle<float> box, float opacity)
+    {
+        if (! image.isValid() || box.isEmpty() || source.isEmpty())
+            return;
+
+        const juce::Graphics::ScopedSaveState part (g);
+        juce::Path round;
+        round.addEllipse (box);
+        g.reduceClipRegion (round);
+        g.setOpacity (clamp01 (opacity));
+        g.drawImageTransformed (image, juce::AffineTransform::translation (-source.getX(), -source.getY())
+                                           .scaled (box.getWidth() / source.getWidth(), box.getHeight() / source.getHeight())
+                                           .translated (box.getX(), box.getY()));
+    }
+
+    /** Lays the panel's light, from the upper left, over a picture drawn into
+        box under the rotation turn (already applied to g): the light stays put
+        while the picture turns, and falls only on the picture's opaque parts. */
+    void lightTurningPiece (juce::Graphics& g, const juce::Image& piece, juce::Rectangle<float> box,
+                            const juce::AffineTransform& turn)
+    {
+        const auto back = turn.inverted();
+        const auto c = box.getCentre();
+        const auto r = 0.5f * box.getWidth();
+        const auto at = [&] (float dx, float dy) { return c.translated (dx * r, dy * r).transformedBy (back); };
+
+        juce::ColourGradient shade (juce::Colour (0x55ffffff), at (-0.72f, -0.72f), juce::Colour (0xa0000000), at (0.72f, 0.72f), false);
+        shade.addColour (0.4, juce::Colour (0x00ffffff));
+        shade.addColour (0.5, juce::Colour (0x00000000));
+        g.setGradientFill (shade);
+        g.drawImage (piece, box, juce::RectanglePlacement::stretchToFit, true);
+
+        // A soft specular on the upper left of the flange, and the rolled rim
+        // catching the light there.
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x38fffbf0), at (-0.42f, -0.46f),
+                                                 juce::Colour (0x00fffbf0), at (-0.42f + 0.42f, -0.46f), true));
+        g.drawImage (piece, box, juce::RectanglePlacement::stretchToFit, true);
+
+        juce::Path rim;
+        rim.addCentredArc (c.x, c.y, 0.92f * r, 0.92f * r, 0.0f, -2.2f, -0.9f, true);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xd0fffdf4), at (-0.62f, -0.62f),
+                                                 juce::Colour (0x00fffdf4), at (-0.62f + 0.55f, -0.62f), true));
+        g.strokePath (rim, juce::PathStrokeType (0.045f * r, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), back);
+    }
+
     juce::Rectangle<float> design (layout::DesignRect r, juce::Rectangle<int> window)
     {
         return layout::designRect (r, window.getWidth(), window.getHeight()).toFloat();
@@ -66,10 +117,14 @@ namespace
         {
             const auto reel = design (layout::reelBoxes[j], window);
             const juce::Graphics::ScopedSaveState turned (g);
-            g.addTransform (juce::AffineTransform::rotation (s.reelAngle, reel.getCentreX(), reel.getCentreY()));
+            const auto turn = juce::AffineTransform::rotation (s.reelAngle, reel.getCentreX(), reel.getCentreY());
+            g.addTransform (turn);
 
             if (pictures.reelPieces[j].isValid())
+            {
                 g.drawImage (pictures.reelPieces[j], reel, juce::RectanglePlacement::stretchToFit);
+                lightTurningPiece (g, pictures.reelPieces[j], reel, turn);
+            }
         }
 
         const auto brightness = clamp01 ((0.42f * s.beatPulse + 0.58f * s.levelSmoothed) * a * 1.8f) * on;
@@ -149,12 +204,18 @@ namespace
                 continue; // behind the sun
 
             const auto z = j == 0 ? 1.0f : 0.46f + 0.06f * (float) j;
-            const auto width = 0.45f * r * facing * z;
             const auto height = 0.3f * r * z;
+            // The small spots show only the group's leading spot: the whole
+            // group squeezed that small reads as a letter, not a sunspot.
+            const auto width = j == 0 ? 0.45f * r * facing * z : 0.3f * r * facing * z;
             const juce::Rectangle<float> spot (c.x + 0.86f * r * std::sin (theta) - width * 0.5f,
                                                c.y + (0.23f - 0.34f * (float) j) * r - height * 0.5f,
                                                width, height);
-            drawStretched (g, pictures.sunspotMask, spot, 0.9f * e);
+
+            if (j == 0)
+                drawStretched (g, pictures.sunspotMask, spot, 0.9f * e);
+            else
+                drawPart (g, pictures.sunspotMask, sunspotLeader, spot, 0.9f * e);
         }
     }
 

@@ -406,3 +406,21 @@ TEST (Pictures, PlateIsPaleWithDarkColumnsAndReadyForItsPaintedOutLabels)
         EXPECT_GT (worstFromRamp, 0.25f);
     }
 }
+
+TEST (Pictures, PlateEdgesCatchTheLightWithoutBurningOutWhite)
+{
+    const auto plate = decode ("PaleMeadowBackdrop_png");
+    ASSERT_TRUE (plate.isValid());
+
+    // The top edge faces the light: brighter than the plate below it, yet no
+    // channel reaches white anywhere along it.
+    float brightest = 0.0f;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < plate.getWidth(); ++x)
+        {
+            const auto c = plate.getPixelAt (x, y);
+            ASSERT_LT (std::max ({ c.getRed(), c.getGreen(), c.getBlue() }), 255) << x << ", " << y;
+            brightest = std::max (brightest, luminance (c));
+        }
+    EXPECT_GT (brightest, luminance (plate.getPixelAt (1086, 40)) + 0.05f);
+}

@@ -12,7 +12,7 @@ TEST (PanelLayout, DesignRectangleMapsEachValueOnItsOwn)
 {
     struct Case { layout::DesignRect design; int w, h; Rectangle<int> expected; const char* what; };
     for (auto c : { Case { layout::dialRows[0].bounds, 1200, 400, { 55, 261, 52, 61 }, "INPUT" },
-                    Case { layout::dialRows[2].bounds, 1200, 400, { 236, 235, 93, 88 }, "BODY" },
+                    Case { layout::dialRows[2].bounds, 1200, 400, { 236, 238, 93, 88 }, "BODY" },
                     Case { layout::limiterSwitch, 1200, 400, { 1108, 119, 35, 18 }, "limiter switch" },
                     Case { layout::meter, 1200, 400, { 1109, 148, 36, 165 }, "meter" },
                     Case { { 0, 0, 2048, 683 }, 1920, 640, { 0, 0, 1920, 640 }, "whole canvas" },
@@ -29,7 +29,7 @@ TEST (PanelLayout, ControlsSitInTheirDesignRectanglesAtTheInitialSize)
     ASSERT_EQ (p.getBounds(), Rectangle<int> (0, 0, 1200, 400));
 
     EXPECT_EQ (p.dials[0].getBounds(), Rectangle<int> (55, 261, 52, 61));
-    EXPECT_EQ (p.dials[2].getBounds(), Rectangle<int> (236, 235, 93, 88));
+    EXPECT_EQ (p.dials[2].getBounds(), Rectangle<int> (236, 238, 93, 88));
     EXPECT_EQ (p.limiterSwitch.getBounds(), Rectangle<int> (1108, 119, 35, 18));
     EXPECT_EQ (p.meterRect, Rectangle<int> (1109, 148, 36, 165));
     EXPECT_EQ (p.meterLedUnlitScaled.getBounds(), Rectangle<int> (25, 19));

@@ -130,3 +130,92 @@ TEST (FaderScale, CapCentreAndTicksMeetEveryPrintedLegend)
         }
     }
 }
+
+namespace
+{
+juce::Rectangle<float> inWindow (printed::Box b, Size s)
+{
+    const auto sx = (float) s.width / layout::designWidth, sy = (float) s.height / layout::designHeight;
+    return { b.x * sx, b.y * sy, b.w * sx, b.h * sy };
+}
+
+/** How far a circle's edge stays outside a rectangle (negative: they overlap). */
+float clearance (juce::Point<float> centre, float radius, juce::Rectangle<float> r)
+{
+    const auto nearest = juce::Point<float> (juce::jlimit (r.getX(), r.getRight(), centre.x),
+                                             juce::jlimit (r.getY(), r.getBottom(), centre.y));
+    return centre.getDistanceFrom (nearest) - radius;
+}
+} // namespace
+
+TEST (SectionKnobs, SitOnTheirSeatsAndTheSeatsClearTheWindowBezelsAtEverySize)
+{
+    PanelFixture f;
+    auto& p = *f.panel;
+
+    for (auto s : buyerSizes)
+    {
+        p.setSize (s.width, s.height);
+        const auto sx = (float) s.width / layout::designWidth, sy = (float) s.height / layout::designHeight;
+
+        for (int i = 0; i < layout::numSections; ++i)
+        {
+            const auto d = (size_t) (layout::firstSectionDial + i);
+            const auto& dial = p.dials[d];
+            const auto& seat = printed::knobSeats[d];
+            const auto name = dial.getTitle() + " at " + juce::String (s.width);
+
+            // The knob the panel draws is centred on the seat the plate prints.
+            const auto knob = dial.knobRect + dial.getPosition().toFloat();
+            EXPECT_LE (knob.getCentre().getDistanceFrom ({ seat.x * sx, seat.y * sy }), 1.0f) << name;
+
+            const auto seatRadius = seat.r * knob.getWidth() / (float) layout::dialRows[d].knob.w;
+            EXPECT_GT (clearance (knob.getCentre(), seatRadius, inWindow (printed::windowBezels[(size_t) i], s)), 0.0f)
+                << name << ": the seat ring runs into the display window's bezel";
+        }
+    }
+}
+
+TEST (PrintedLegends, ClearOfEachOtherTheClipLampAndTheLimiterPlateEdge)
+{
+    const auto isScale = [] (juce::String text) { return text.containsAnyOf ("0123456789"); };
+
+    for (auto s : buyerSizes)
+    {
+        const auto at = " at " + juce::String (s.width);
+        const auto sx = (float) s.width / layout::designWidth;
+        const auto lamp = printed::clipLampRing;
+        const auto plate = inWindow (printed::limiterPlate, s);
+        // A legend on the limiter plate keeps this far in from its rolled edge.
+        const auto margin = 3.0f * sx;
+
+        for (size_t i = 0; i < printed::legends.size(); ++i)
+        {
+            const auto& legend = printed::legends[i];
+            const auto box = printedInWindow (legend, s);
+            const auto name = juce::String ("\"") + legend.text + "\"" + at;
+
+            for (size_t j = i + 1; j < printed::legends.size(); ++j)
+                EXPECT_FALSE (box.intersects (printedInWindow (printed::legends[j], s)))
+                    << name << " runs into \"" << printed::legends[j].text << "\"";
+
+            EXPECT_GT (clearance ({ lamp.x * sx, lamp.y * (float) s.height / layout::designHeight }, lamp.r * sx, box), 0.0f)
+                << name << " runs into the clip lamp";
+
+            if (box.intersects (plate))
+            {
+                EXPECT_TRUE (plate.reduced (margin).contains (box)) << name << " crosses the limiter plate's edge";
+            }
+        }
+    }
+
+    // At the default size the scales and the bottom line read without squinting.
+    for (const auto& legend : printed::legends)
+    {
+        const juce::String text (juce::CharPointer_UTF8 (legend.text));
+        if (isScale (text) || text.contains ("OVERSAMPLED"))
+        {
+            EXPECT_GE (legend.h * 400.0f / layout::designHeight, 6.5f) << text;
+        }
+    }
+}

@@ -40,13 +40,21 @@ NAME_AREAS = [(385, 198, 188, 39), (631, 198, 224, 39), (913, 198, 191, 39),
               (1155, 198, 205, 39), (1410, 198, 205, 39)]
 
 # Knob rectangles: INPUT, OUTPUT, BODY, TAPE, SHEEN, ATTACK, DENSITY.
-KNOBS = [(104, 481, 68, 68), (240, 481, 68, 68), (434, 402, 94, 94),
-         (702, 419, 86, 86), (963, 405, 92, 92), (1210, 403, 94, 94),
-         (1468, 403, 94, 94)]
+# The section knobs sit low enough that their seats clear the window bezels.
+KNOBS = [(104, 481, 68, 68), (240, 481, 68, 68), (434, 414, 94, 94),
+         (702, 422, 86, 86), (963, 411, 92, 92), (1210, 408, 94, 94),
+         (1468, 409, 94, 94)]
+
+# A knob's seat: radius as a fraction of the knob's width (the knob itself
+# is about 0.5); the section knobs' seats are a little narrower, beside the
+# display windows.
+KNOB_SEAT, SECTION_KNOB_SEAT = 0.585, 0.55
+# The black bezel frames each display window this far outside it.
+WINDOW_BEZEL = 4.0
 
 # Dial bounds (value boxes sit above for INPUT/OUTPUT, below for sections).
 DIALS = [(94, 446, 88, 105), (230, 446, 88, 105)] + \
-    [(cx - 79, 402, 158, 151) for cx in (482, 746, 1009, 1257, 1514)]
+    [(cx - 79, 407, 158, 151) for cx in (482, 746, 1009, 1257, 1514)]
 
 LIMITER_PANEL = (1662, 196, 302, 362)
 LIMITER_SWITCH = (1891, 203, 60, 30)

@@ -50,6 +50,22 @@ def d2p(v):
     return v * (G.SX + G.SY) / 2.0
 
 
+def seat_radius(i):
+    """Design radius of knob i's seat."""
+    w = G.KNOBS[i][2]
+    return (G.SECTION_KNOB_SEAT if i >= 2 else G.KNOB_SEAT) * w
+
+
+# Scale legends: numerals in a condensed cut, large enough to read at the
+# panel's smaller sizes and narrow enough to fit beside the clip lamp and
+# inside the limiter panel.
+SCALE_CAP, SCALE_TRACKING, SCALE_CONDENSE = 11.5, 0.03, 0.78
+
+# The limiter's sub-plate stands this far outside its panel rectangle; the
+# clip lamp's steel ring has this outer radius (design units).
+LIMITER_GROW, CLIP_RING = 2.0, 19.5
+
+
 def sd_capsule(xs, ys, ax, ay, bx, by, r):
     pax, pay = xs - ax, ys - ay
     bax, bay = bx - ax, by - ay
@@ -98,7 +114,7 @@ class Plate:
     def outline(self):
         sd = R.sd_round_rect(self.xs, self.ys, 0.5, 0.5, W - 1.0, H - 1.0, 9.0)
         # A gentle roll-off: a steep one faces the light and burns out white.
-        self.height += 3.0 * R.smoothstep(0.0, 7.0, -sd)
+        self.height += 1.8 * R.smoothstep(0.0, 7.0, -sd)
         outside = 1.0 - R.cover(sd)
         self.set_material((slice(None), slice(None)), outside, np.array([0.05, 0.045, 0.04], F32), 0.0, 0.0)
         # Rack ears: a shallow groove where each ear meets the front.
@@ -118,13 +134,13 @@ class Plate:
     def windows(self):
         for (x, y, w, h) in G.PLATES:
             # Black bezel frame a little proud of the inlay, the glass below it.
-            self.recess((x, y, w, h), 9, -1.2, 1.5, BEZEL, grow=4.0, gloss=0.6, brush=0.2)
+            self.recess((x, y, w, h), 9, -1.2, 1.5, BEZEL, grow=G.WINDOW_BEZEL, gloss=0.6, brush=0.2)
             self.recess((x, y, w, h), 6, 3.5, 1.8, GLASS, gloss=0.3, brush=0.0)
 
     def knob_seat(self, i, dark):
         x, y, w, h = G.KNOBS[i]
         cx, cy = G.px(x + w / 2.0, y + h / 2.0)
-        r = d2p(0.585 * w)
+        r = d2p(seat_radius(i))
         win = Window(x - 0.4 * w, y - 0.4 * h, 1.8 * w, 1.8 * h)
         d = np.hypot(win.xs - cx, win.ys - cy)
         cov = R.cover(d - r, 1.0)
@@ -152,15 +168,21 @@ class Plate:
         full = np.zeros((H, W), F32)
         full[win.sl] = marks
         self.marks.append((full, CREAM if dark else INK, 0.85 if dark else 0.88))
-        # End labels.
-        # Close enough to the knob that the value readout below stays clear.
-        lab_r = (0.82 if dark else 0.86) * w
+        # End labels. A section's sit out along the end ticks, close enough
+        # to the knob that the value readout below stays clear; INPUT's and
+        # OUTPUT's sit right under the ends of their ticks, clear of the clip
+        # lamp between them.
         col = "cream" if dark else "ink"
         texts = ("0", "10") if dark else ("\u221224", "+24")
         for th, t in ((G.ROTARY_START, texts[0]), (G.ROTARY_END, texts[1])):
-            lx = x + w / 2.0 + math.sin(th) * lab_r
-            ly = y + h / 2.0 - math.cos(th) * lab_r
-            self.print_text(t, lx, ly + 4.5, 9.0, 0.05, "m", col)
+            if dark:
+                lab_r = 0.82 * w
+                lx = x + w / 2.0 + math.sin(th) * lab_r
+                baseline = y + h / 2.0 - math.cos(th) * lab_r + SCALE_CAP / 2.0
+            else:
+                lx = x + w / 2.0 + math.sin(th) * 0.72 * w
+                baseline = y + h / 2.0 - math.cos(th) * 0.72 * w + 2.5 + SCALE_CAP
+            self.print_text(t, lx, baseline, SCALE_CAP, SCALE_TRACKING, "m", col, SCALE_CONDENSE)
 
     def screw(self, dx, dy, radius, rng_angle, slot_hole=False):
         cx, cy = G.px(dx, dy)
@@ -196,7 +218,7 @@ class Plate:
     def limiter(self):
         x, y, w, h = G.LIMITER_PANEL
         # A separate sub-plate, proud of the front, with its own finish.
-        win, sd = self.recess((x, y, w, h), 0.059 * w + 2, -3.0, 1.6, None, grow=2.0)
+        win, sd = self.recess((x, y, w, h), 0.059 * w + 2, -3.0, 1.6, None, grow=LIMITER_GROW)
         cov = R.cover(sd)
         self.set_material(win.sl, cov, LIMITER_FINISH)
         # Fader slots.
@@ -215,7 +237,7 @@ class Plate:
         cx, cy = G.px(x + w / 2.0, y + h / 2.0)
         win = Window(x - 6, y - 6, w + 12, h + 12)
         d = np.hypot(win.xs - cx, win.ys - cy)
-        ro, ri = d2p(19.5), d2p(12.4)
+        ro, ri = d2p(CLIP_RING), d2p(12.4)
         ring = R.cover(d - ro, 1.0) * (1 - R.cover(d - ri, 1.0))
         t = np.clip((d - ri) / (ro - ri), 0, 1)
         self.height[win.sl] += 3.5 * np.clip(np.sin(t * math.pi), 0, 1) ** 0.6 * ring
@@ -250,17 +272,17 @@ class Plate:
 
     # ------------------------------------------------------------ print
 
-    def print_text(self, text, x, baseline, cap, tracking, anchor, colour="ink"):
+    def print_text(self, text, x, baseline, cap, tracking, anchor, colour="ink", condense=1.0):
         px, py = G.px(x, baseline)
-        self.ink.append(((text, px, py, d2p(cap), tracking, anchor), colour))
+        self.ink.append(((text, px, py, d2p(cap), tracking, anchor, condense), colour))
 
     def legends(self):
         p = self.print_text
         p("VELMOR", 112, 120, 25, 0.23, "l")
         p("ASTRANE", 113, 145, 9.5, 0.62, "l")
         p("ZAREL MASTER", 368, 166, 19, 0.14, "l")
-        p("STEREO MASTERING PROCESSOR", 640, 166, 9, 0.42, "l")
-        p("STEREO  \u00b7  FOUR TIMES OVERSAMPLED  \u00b7  PEAK LIMITED", 368, 602, 9.5, 0.28, "l")
+        p("STEREO MASTERING PROCESSOR", 640, 166, 10, 0.42, "l")
+        p("STEREO  \u00b7  FOUR TIMES OVERSAMPLED  \u00b7  PEAK LIMITED", 368, 604, 11.5, 0.26, "l")
         # Behind the playing card: the card seat, printed.
         p("TONE CARD", 208.5, 282, 10, 0.25, "m")
         p("HOUSE DECK", 208.5, 300, 6, 0.3, "m")
@@ -269,9 +291,9 @@ class Plate:
         frame = R.cover(np.abs(sd) - 0.8, 1.0)
         self.marks.append((frame, INK, 0.75))
         # INPUT / OUTPUT and the clip lamp.
-        p("INPUT", 138, 598, 10, 0.16, "m")
-        p("OUTPUT", 274, 598, 10, 0.16, "m")
-        p("CLIP", 206.5, 598, 7.5, 0.18, "m")
+        p("INPUT", 138, 599, 11, 0.16, "m")
+        p("OUTPUT", 274, 599, 11, 0.16, "m")
+        p("CLIP", 206.5, 599, 9, 0.16, "m")
         # Section names on the dark inlays.
         for name, (x, y, w, h) in zip(G.SECTIONS, G.NAME_AREAS):
             p(name, x + w / 2.0, y + h / 2.0 + 8.5, 17, 0.12, "m", "cream")
@@ -279,7 +301,7 @@ class Plate:
         p("LIMITER", 1684, 226, 12, 0.22, "l")
         x, y, w, h = G.THRESHOLD_LABEL
         p("THRESHOLD", x + w / 2.0, y + h / 2.0 + 5, 10, 0.08, "m")
-        p("GR", 1923.5, 552, 8, 0.2, "m")
+        p("GR", 1923.5, 552, 10, 0.2, "m")
         # Fader scales: each legend left of the cap's path, with a tick
         # reaching toward the slot at exactly the height the cap's centre
         # takes for that value.
@@ -291,8 +313,8 @@ class Plate:
             for value in marks:
                 yy = G.fader_mark_y(proportion(value))
                 text = ("%d" % value).replace("-", "\u2212")
-                p(text, cap_left - 8.0, yy + 4.5, 9.0, 0.04, "r")
-                self.scale_tick(cap_left - 6.5, cap_left - 0.5, yy)
+                p(text, cap_left - 6.0, yy + SCALE_CAP / 2.0, SCALE_CAP, SCALE_TRACKING, "r", "ink", SCALE_CONDENSE)
+                self.scale_tick(cap_left - 4.5, cap_left - 0.5, yy)
 
     def scale_tick(self, x0, x1, y):
         """A printed horizontal tick from design x0 to x1 at design y."""
@@ -315,8 +337,8 @@ class Plate:
     def legend_boxes(self):
         """Every printed legend as (text, x, y, w, h) in design units."""
         boxes = []
-        for (text, px, py, size, tracking, anchor), _ in self.ink:
-            l, t, w, h = R.text_box(text, px, py, size, tracking, anchor)
+        for (text, px, py, size, tracking, anchor, condense), _ in self.ink:
+            l, t, w, h = R.text_box(text, px, py, size, tracking, anchor, condense)
             boxes.append((text, l / G.SX, t / G.SY, w / G.SX, h / G.SY))
         return boxes
 
@@ -385,7 +407,7 @@ class Plate:
         grain = rng.standard_normal((H, W)).astype(F32) * 0.0045
         chroma = rng.standard_normal((H, W, 3)).astype(F32) * 0.0015
         rgb = rgb + grain[..., None] + chroma
-        return np.clip(rgb, 0, 1)
+        return np.clip(highlight_shoulder(rgb), 0, 1)
 
     def glass_reflections(self, rgb):
         for (x, y, w, h) in G.PLATES:
@@ -417,6 +439,21 @@ class Plate:
         self.badge_seat()
         self.legends()
         return self
+
+
+# Highlights roll off above the knee toward the ceiling instead of clipping:
+# an edge or screw head facing the light reads as bright metal of the plate's
+# own tint, never as burnt-out white. The roll-off acts on brightness and
+# keeps each pixel's hue; the plate itself lies below the knee.
+HIGHLIGHT_KNEE, HIGHLIGHT_CEILING = 0.84, 0.95
+LUMA = np.array([0.2126, 0.7152, 0.0722], F32)
+
+
+def highlight_shoulder(rgb):
+    k, span = HIGHLIGHT_KNEE, HIGHLIGHT_CEILING - HIGHLIGHT_KNEE
+    lum = np.maximum(rgb @ LUMA, 1e-6)
+    rolled = np.where(lum > k, k + span * (1.0 - np.exp(-np.maximum(lum - k, 0.0) / span)), lum)
+    return (rgb * (rolled / lum)[..., None]).astype(F32)
 
 
 def backdrop(seed=20240611):
@@ -463,6 +500,40 @@ def legend_header():
         "{",
         "    float value, y;",
         "};",
+        "",
+        "/** A printed circle or rectangle, in design units. */",
+        "struct Circle",
+        "{",
+        "    float x, y, r;",
+        "};",
+        "",
+        "struct Box",
+        "{",
+        "    float x, y, w, h;",
+        "};",
+        "",
+        "/** Each knob's seat, in dial order (INPUT, OUTPUT, then the sections). */",
+        "inline constexpr std::array<Circle, %d> knobSeats {{" % len(G.KNOBS),
+    ]
+    for i, (x, y, w, h) in enumerate(G.KNOBS):
+        lines.append("    { %.3ff, %.3ff, %.3ff }," % (x + w / 2.0, y + h / 2.0, seat_radius(i)))
+    lines += [
+        "}};",
+        "",
+        "/** The black bezels round the section display windows (outer edges). */",
+        "inline constexpr std::array<Box, %d> windowBezels {{" % len(G.PLATES),
+    ]
+    b = G.WINDOW_BEZEL
+    for (x, y, w, h) in G.PLATES:
+        lines.append("    { %.3ff, %.3ff, %.3ff, %.3ff }," % (x - b, y - b, w + 2 * b, h + 2 * b))
+    lx, ly, lw, lh = G.LIMITER_PANEL
+    lamp_x, lamp_y, lamp_w, lamp_h = G.CLIP_LAMP
+    lines += [
+        "}};",
+        "",
+        "/** The raised limiter plate's outer edge and the clip lamp's steel ring. */",
+        "inline constexpr Box limiterPlate { %.3ff, %.3ff, %.3ff, %.3ff };" % (lx - LIMITER_GROW, ly - LIMITER_GROW, lw + 2 * LIMITER_GROW, lh + 2 * LIMITER_GROW),
+        "inline constexpr Circle clipLampRing { %.3ff, %.3ff, %.3ff };" % (lamp_x + lamp_w / 2.0, lamp_y + lamp_h / 2.0, CLIP_RING),
         "",
         "/** The cap's centre at the top and at the bottom of a fader's range. */",
         "inline constexpr float faderTravelTop = %.3ff, faderTravelBottom = %.3ff;" % (G.FADER_TRAVEL_TOP, G.FADER_TRAVEL_BOTTOM),

@@ -5,10 +5,11 @@ Every image is a float32 array in 0..1 (H x W x C). Randomness always comes
 from a numpy Generator created with a fixed seed by the caller, so that every
 picture is reproduced bit for bit.
 """
+import math
 import os
 
 import numpy as np
-from PIL import Image, ImageDraw, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -160,46 +161,62 @@ def font(px):
 
 def text_mask(h, w, items, scale=3):
     """Coverage mask of printed text. items: (text, x, baseline, cap_height_px,
-    tracking_em, anchor) with the text centred on x for anchor 'm', its left
-    edge at x for 'l' and its right edge for 'r'.
+    tracking_em, anchor[, condense]) with the text centred on x for anchor 'm',
+    its left edge at x for 'l' and its right edge for 'r'; condense < 1 narrows
+    the letters and their spacing, as a condensed cut of the face would.
     Rendered at `scale` times the size and reduced, for crisp print."""
     big = Image.new("L", (w * scale, h * scale), 0)
     d = ImageDraw.Draw(big)
-    for text, cx, cy, size, tracking, anchor in items:
+    for item in items:
+        text, cx, cy, size, tracking, anchor = item[:6]
+        condense = item[6] if len(item) > 6 else 1.0
         f = font(size * scale / CAP_HEIGHT)
         widths = [d.textlength(ch, font=f) for ch in text]
         track = tracking * size * scale / CAP_HEIGHT
         total = sum(widths) + track * (len(text) - 1)
-        if anchor == "m":
-            x = cx * scale - total / 2
-        elif anchor == "l":
-            x = cx * scale
-        else:
-            x = cx * scale - total
+        x = _left(cx * scale, total * condense, anchor)
         y = cy * scale
+        if condense == 1.0:
+            for ch, cw in zip(text, widths):
+                d.text((x, y), ch, font=f, fill=255, anchor="ls")
+                x += cw + track
+            continue
+        # Set at full width on a strip of its own, then narrowed onto the sheet.
+        pad = int(size * scale)
+        strip = Image.new("L", (int(math.ceil(total)) + 2 * pad, 3 * pad), 0)
+        sd = ImageDraw.Draw(strip)
+        sx = float(pad)
         for ch, cw in zip(text, widths):
-            d.text((x, y), ch, font=f, fill=255, anchor="ls")
-            x += cw + track
+            sd.text((sx, 2 * pad), ch, font=f, fill=255, anchor="ls")
+            sx += cw + track
+        narrow = strip.resize((max(1, int(round(strip.width * condense))), strip.height), Image.LANCZOS)
+        left = int(round(x - pad * condense))
+        top = int(round(y - 2 * pad))
+        region = (left, top, left + narrow.width, top + narrow.height)
+        big.paste(ImageChops.lighter(big.crop(region), narrow), region)
     m = np.asarray(big.resize((w, h), Image.BOX), dtype=np.float32) / 255.0
     return m
 
 
-def text_box(text, cx, cy, size, tracking, anchor, scale=3):
+def _left(x, total, anchor):
+    return {"m": x - total / 2, "l": x}.get(anchor, x - total)
+
+
+def text_box(text, cx, cy, size, tracking, anchor, condense=1.0, scale=3):
     """The box (left, top, width, height) in pixels that text_mask prints an
     item into: its advance width and its cap height above the baseline."""
     f = font(size * scale / CAP_HEIGHT)
     widths = [f.getlength(ch) for ch in text]
     track = tracking * size * scale / CAP_HEIGHT
-    total = (sum(widths) + track * (len(text) - 1)) / scale
-    left = {"m": cx - total / 2, "l": cx}.get(anchor, cx - total)
-    return left, cy - size, total, size
+    total = (sum(widths) + track * (len(text) - 1)) / scale * condense
+    return _left(cx, total, anchor), cy - size, total, size
 
 
 def text_layer(h, w, items, scale=3):
     """Like text_mask, but each item's cap height is centred on its cy."""
     fixed = []
-    for text, cx, cy, size, tracking, anchor in items:
-        fixed.append((text, cx, cy + size / 2.0, size, tracking, anchor))
+    for text, cx, cy, size, tracking, anchor, *rest in items:
+        fixed.append((text, cx, cy + size / 2.0, size, tracking, anchor, *rest))
     return text_mask(h, w, fixed, scale)
 
 

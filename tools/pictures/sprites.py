@@ -80,7 +80,13 @@ def body_plate(rng):
 def reel(design_rect, pack, seed):
     """A tape reel seen from the front: a pale flange with three windows onto
     the tape pack, and a hub. Its surroundings and the window gaps beyond the
-    pack are transparent, so that it can turn."""
+    pack are transparent, so that it can turn.
+
+    The reel turns, so everything drawn here is modelled in rings that look the
+    same at any angle: the rolled rim, the chamfered window edges that make the
+    spokes stand proud, the flange's shade on the pack, the pack's sheen from
+    turn to turn, the machined hub. The editor lays the light from the upper
+    left over it, fixed while the reel turns."""
     rng = np.random.default_rng(seed)
     sl, xs, ys, (x, y, w, h) = cell(design_rect)
     cx, cy = x + w / 2.0, y + h / 2.0
@@ -89,34 +95,64 @@ def reel(design_rect, pack, seed):
     d = np.hypot(dx, dy)
     ang = np.arctan2(dy, dx)
     disc = R.cover(d - rad, 1.0)
-    # Tape pack: wound brown tape with fine turns.
+    # Tape pack: wound tape, its turns catching the light unevenly from one
+    # radius to the next, brightest in a broad band across the pack.
     pack_r = rad * pack
-    tape = R.cover(d - pack_r, 1.0) * (1 - R.cover(d - rad * 0.30, 1.0))
-    turns = 1.0 + 0.06 * np.sin(d * 2.7) + 0.04 * np.sin(d * 0.9 + 2.0)
-    tape_rgb = np.array([0.22, 0.14, 0.09], F32)[None, None, :] * turns[..., None]
-    tape_rgb = tape_rgb * (1 + 0.25 * R.smoothstep(pack_r - 3, pack_r, d))[..., None]
+    core_r = rad * 0.30
+    tape = R.cover(d - pack_r, 1.0) * (1 - R.cover(d - core_r, 1.0))
+    radial_noise = np.interp(d, np.arange(0, 120, 0.25),
+                             R.blur(rng.standard_normal(480).astype(F32)[:, None], 1.5)[:, 0])
+    turns = 1.0 + 0.05 * np.sin(d * 2.7) + 0.035 * np.sin(d * 0.9 + 2.0) + 0.05 * radial_noise
+    t_pack = np.clip((d - core_r) / max(pack_r - core_r, 1.0), 0, 1)
+    sheen = 0.80 + 0.55 * np.exp(-((t_pack - 0.55) / 0.28) ** 2)
+    tape_rgb = np.array([0.23, 0.145, 0.09], F32)[None, None, :] * (turns * sheen)[..., None]
+    # The pack's cut edge, a thin bright lip, and the shade the flange casts
+    # onto the tape through each window.
+    tape_rgb = tape_rgb * (1 + 0.45 * R.smoothstep(pack_r - 2.5, pack_r - 0.5, d))[..., None]
     # Flange with three windows between three spokes.
     spoke = np.abs(((ang * 3.0 / (2 * math.pi)) % 1.0) - 0.5) * 2 * math.pi / 3.0 * d
-    window = (1 - R.cover(spoke - rad * 0.25, 1.5)) * R.cover(d - rad * 0.86, 1.0) * (1 - R.cover(d - rad * 0.40, 1.0))
-    window = np.clip(window, 0, 1)
+    window_sd = np.maximum(rad * 0.25 - spoke, np.maximum(d - rad * 0.86, rad * 0.40 - d))
+    window = np.clip(R.cover(window_sd, 1.5), 0, 1)
+    inside_window = np.clip(-window_sd, 0, None)
+    tape_rgb = tape_rgb * (0.55 + 0.45 * R.smoothstep(0.0, 5.0, inside_window))[..., None]
     flange = disc * (1 - window)
-    spin = 1.0 + 0.035 * np.sin(d * 1.7) + 0.02 * R.blur(rng.standard_normal(d.shape).astype(F32), 1.0)
-    base = np.array([0.80, 0.80, 0.74], F32)
-    # Rotation-neutral relief: the rim and window edges are bevelled evenly.
-    rim = R.smoothstep(rad - 4.0, rad, d)
-    bevel = 1.0 - 0.22 * rim
-    flange_rgb = base * (spin * bevel)[..., None]
-    edge = np.clip(1.0 - np.abs(R.blur(window, 1.0) - 0.5) * 2.0, 0, 1)
-    flange_rgb = flange_rgb * (1 - 0.35 * edge)[..., None]
-    # Hub: a dark centre with a bright machined ring and three drive notches.
-    hub = R.cover(d - rad * 0.27, 1.0)
+    spin = 1.0 + 0.025 * np.sin(d * 1.7) + 0.02 * R.blur(rng.standard_normal(d.shape).astype(F32), 1.0)
+    base = np.array([0.80, 0.80, 0.75], F32)
+    # The rolled rim: a bright crest a little in from the edge, the lip
+    # falling away dark outside it.
+    crest = np.exp(-((d - (rad - 3.2)) / 1.3) ** 2)
+    lip = R.smoothstep(rad - 2.0, rad, d)
+    dish = 0.04 * R.smoothstep(rad * 0.45, rad * 0.85, d)
+    relief = 1.0 + 0.22 * crest - 0.38 * lip - dish
+    # Window edges: a chamfer, dark at the drop and bright on the lip above it.
+    outside_window = np.clip(window_sd, 0, None)
+    chamfer = np.exp(-(outside_window / 1.0) ** 2) * (1 - window)
+    lip_light = np.exp(-((outside_window - 2.2) / 1.0) ** 2)
+    relief = relief - 0.45 * chamfer + 0.12 * lip_light
+    # Each spoke is pressed into a shallow rib: brightest along its middle.
+    across = np.clip(spoke / (rad * 0.25), 0, 1)
+    along = R.smoothstep(rad * 0.36, rad * 0.46, d) * (1 - R.smoothstep(rad * 0.80, rad * 0.90, d))
+    relief = relief + 0.10 * (1 - across ** 2) * along - 0.06 * across ** 6 * along
+    flange_rgb = base * (spin * relief)[..., None]
+    # Hub: a dark spindle hole, a machined steel collar standing proud and
+    # three drive notches cut through it.
+    hub_r = rad * 0.27
+    hub = R.cover(d - hub_r, 1.0)
     notch = R.cover(np.abs(((ang * 3.0 / (2 * math.pi) + 0.5) % 1.0) - 0.5) * 2 * math.pi / 3.0 * d - 2.4, 1.0) \
         * R.cover(d - rad * 0.22, 1.0) * (1 - R.cover(d - rad * 0.10, 1.0))
-    hub_rgb = np.array([0.16, 0.15, 0.14], F32)[None, None, :] * (1 + 0.3 * R.cover(np.abs(d - rad * 0.19) - 1.2, 1.0))[..., None]
+    t_hub = np.clip(d / hub_r, 0, 1)
+    collar = np.exp(-((t_hub - 0.72) / 0.16) ** 2)
+    machined = 1.0 + 0.06 * np.sin(d * 6.0)
+    hub_lum = (0.20 + 0.55 * collar) * machined - 0.10 * R.smoothstep(0.85, 1.0, t_hub)
+    hub_lum = hub_lum * (0.55 + 0.45 * R.smoothstep(0.22, 0.34, t_hub))
+    hub_rgb = np.array([0.62, 0.61, 0.58], F32)[None, None, :] * hub_lum[..., None]
     rgb = np.zeros(d.shape + (3,), F32)
     alpha = np.zeros(d.shape, F32)
+    # The notches show the dark well behind the hub.
+    well = np.array([0.05, 0.045, 0.04], F32)[None, None, :] * np.ones_like(d)[..., None]
     rgb, alpha = R.over_rgba(rgb, alpha, tape_rgb, tape * disc)
     rgb, alpha = R.over_rgba(rgb, alpha, flange_rgb, flange)
+    rgb, alpha = R.over_rgba(rgb, alpha, well, hub * notch)
     rgb, alpha = R.over_rgba(rgb, alpha, hub_rgb, hub * (1 - notch))
     # A small printed label on one spoke, so that the turning shows.
     lab = R.cover(np.hypot(dx - rad * 0.62 * math.cos(math.pi / 3), dy - rad * 0.62 * math.sin(math.pi / 3)) - rad * 0.07, 1.0)
