@@ -56,18 +56,17 @@ namespace
         const auto r = 0.5f * box.getWidth();
         const auto at = [&] (float dx, float dy) { return c.translated (dx * r, dy * r).transformedBy (back); };
 
-        juce::ColourGradient shade (juce::Colour (0x55ffffff), at (-0.72f, -0.72f), juce::Colour (0xa0000000), at (0.72f, 0.72f), false);
-        shade.addColour (0.4, juce::Colour (0x00ffffff));
-        shade.addColour (0.5, juce::Colour (0x00000000));
-        g.setGradientFill (shade);
+        // One radial light: brightest toward the upper left of the flange,
+        // falling off across the reel into shade at the lower right.
+        juce::ColourGradient light (juce::Colour (0x60fffbf0), at (-0.45f, -0.48f),
+                                    juce::Colour (0xa0000000), at (-0.45f + 1.75f, -0.48f), true);
+        light.addColour (0.2, juce::Colour (0x26fffbf0));
+        light.addColour (0.42, juce::Colour (0x00ffffff));
+        light.addColour (0.55, juce::Colour (0x00000000));
+        g.setGradientFill (light);
         g.drawImage (piece, box, juce::RectanglePlacement::stretchToFit, true);
 
-        // A soft specular on the upper left of the flange, and the rolled rim
-        // catching the light there.
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x38fffbf0), at (-0.42f, -0.46f),
-                                                 juce::Colour (0x00fffbf0), at (-0.42f + 0.42f, -0.46f), true));
-        g.drawImage (piece, box, juce::RectanglePlacement::stretchToFit, true);
-
+        // The rolled rim catching the light at the upper left.
         juce::Path rim;
         rim.addCentredArc (c.x, c.y, 0.92f * r, 0.92f * r, 0.0f, -2.2f, -0.9f, true);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xd0fffdf4), at (-0.62f, -0.62f),
