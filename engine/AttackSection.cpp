@@ -72,7 +72,7 @@ inline float transientRatio (float ratio) noexcept
 
 inline Lanes transientRatio (Lanes ratio) noexcept
 {
-    return ratio < 0.0f ? splat (0.0f) : (ratio > 1.2f ? splat (1.2f) : ratio);
+    return lanesBelowZeroOrAtMost (ratio, 1.2f);
 }
 } // namespace
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace velvet
 {
 /** Four consecutive samples in the lanes of one SSE register, for the parts
@@ -15,9 +17,18 @@ namespace velvet
 using Lanes = float __attribute__ ((vector_size (16)));
 
 inline Lanes splat (float v) noexcept { return Lanes { v, v, v, v }; }
-inline Lanes lanesMin (Lanes a, Lanes b) noexcept { return b < a ? b : a; } // std::min (a, b), lane by lane
-inline Lanes lanesMax (Lanes a, Lanes b) noexcept { return a < b ? b : a; } // std::max (a, b), lane by lane
-inline Lanes lanesClamp01 (Lanes v) noexcept { return v < 0.0f ? splat (0.0f) : lanesMin (v, splat (1.0f)); }
+
+// The compiler builds a lane-wise `?:` from a compare and three logic
+// instructions; minps and maxps pick exactly as std::min and std::max do
+// (minps (x, y) is x < y ? x : y, so y on a tie or a NaN), in one.
+inline Lanes lanesMin (Lanes a, Lanes b) noexcept { return (Lanes) _mm_min_ps ((__m128) b, (__m128) a); } // std::min (a, b), lane by lane
+inline Lanes lanesMax (Lanes a, Lanes b) noexcept { return (Lanes) _mm_max_ps ((__m128) b, (__m128) a); } // std::max (a, b), lane by lane
+/** 0 where v < 0, else v limited to `high`, lane by lane: a NaN stays NaN and -0 stays -0, as in the scalar form. */
+inline Lanes lanesBelowZeroOrAtMost (Lanes v, float high) noexcept
+{
+    return (Lanes) _mm_andnot_ps (_mm_cmplt_ps ((__m128) v, _mm_setzero_ps()), (__m128) lanesMin (v, splat (high)));
+}
+inline Lanes lanesClamp01 (Lanes v) noexcept { return lanesBelowZeroOrAtMost (v, 1.0f); }
 // The same helpers for a single float and for lanes, so that one expression
 // serves both (a scalar argument stands for all four lanes).
 inline float minOf (float a, float b) noexcept { return std::min (a, b); }
