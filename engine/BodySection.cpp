@@ -38,7 +38,24 @@ void BodySection::advanceBoth (BodySection& first, BodySection& second, const fl
     float lowA = first.lowpass, lowB = second.lowpass;
     const float coeffA = first.lowpassCoeff, coeffB = second.lowpassCoeff;
 
-    for (int j = 0; j < n; ++j)
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const StereoQuad in (a + j, b + j);
+        Lanes mid[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            lowA = lowA + (a[j + k] - lowA) * coeffA;
+            lowB = lowB + (b[j + k] - lowB) * coeffB;
+            fa[0][j + k] = lowA;
+            fb[0][j + k] = lowB;
+            mid[k] = bands.processSample (in.pairs[k]);
+        }
+        float unused[2][4];
+        storeTransposed (mid, &fa[1][j], &fb[1][j], unused[0], unused[1]);
+    }
+
+    for (; j < n; ++j)
     {
         lowA = lowA + (a[j] - lowA) * coeffA;
         lowB = lowB + (b[j] - lowB) * coeffB;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include <xmmintrin.h>
 #include <emmintrin.h>
 
 namespace velvet
@@ -51,6 +52,36 @@ inline Lanes loadLanes (const float* p) noexcept
 }
 
 inline void storeLanes (float* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+/** Four samples of a stereo pair as the inputs of four filters run side by
+    side on {first, second, first, second}: pairs[k] is sample k of both. */
+struct StereoQuad
+{
+    Lanes pairs[4];
+
+    StereoQuad (const float* first, const float* second) noexcept
+    {
+        const __m128 a = _mm_loadu_ps (first), b = _mm_loadu_ps (second);
+        const __m128 low = _mm_unpacklo_ps (a, b), high = _mm_unpackhi_ps (a, b); // a0 b0 a1 b1, a2 b2 a3 b3
+        pairs[0] = (Lanes) _mm_movelh_ps (low, low);
+        pairs[1] = (Lanes) _mm_movehl_ps (low, low);
+        pairs[2] = (Lanes) _mm_movelh_ps (high, high);
+        pairs[3] = (Lanes) _mm_movehl_ps (high, high);
+    }
+};
+
+/** Four filters' outputs for four consecutive samples (outputs[k], lane i
+    being filter i) written as four runs of four samples, one per filter:
+    a transpose and four stores instead of sixteen. */
+inline void storeTransposed (Lanes (&outputs)[4], float* filter0, float* filter1, float* filter2, float* filter3) noexcept
+{
+    __m128 r0 = (__m128) outputs[0], r1 = (__m128) outputs[1], r2 = (__m128) outputs[2], r3 = (__m128) outputs[3];
+    _MM_TRANSPOSE4_PS (r0, r1, r2, r3);
+    _mm_storeu_ps (filter0, r0);
+    _mm_storeu_ps (filter1, r1);
+    _mm_storeu_ps (filter2, r2);
+    _mm_storeu_ps (filter3, r3);
+}
 
 /** A section's per-sample constants are a struct of floats, ConstantsOf<float>;
     ConstantsOf<Lanes> holds the same fields for four samples, one register

@@ -39,7 +39,17 @@ void SheenSection::advanceBoth (SheenSection& first, SheenSection& second, const
 {
     BiquadLanes filters (first.highpass, second.highpass, first.band, second.band);
 
-    for (int j = 0; j < n; ++j)
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const StereoQuad in (a + j, b + j);
+        Lanes out[4];
+        for (int k = 0; k < 4; ++k)
+            out[k] = filters.processSample (in.pairs[k]);
+        storeTransposed (out, &fa[0][j], &fb[0][j], &fa[1][j], &fb[1][j]);
+    }
+
+    for (; j < n; ++j)
     {
         const Lanes out = filters.processSample (Lanes { a[j], b[j], a[j], b[j] });
         fa[0][j] = out[0];
