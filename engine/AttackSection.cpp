@@ -101,6 +101,51 @@ std::array<float, AttackSection::numFeatures> AttackSection::advance (float y, f
     return { fast, slow, ax, u };
 }
 
+void AttackSection::advanceBoth (AttackSection& first, AttackSection& second, const float* a, const float* b,
+                                 const float* xa, const float* xb, int n, float (*fa)[64], float (*fb)[64]) noexcept
+{
+    // Lanes fast A, fast B, slow A, slow B on {|a|, |b|, |a|, |b|}; the averages repeated in a second register.
+    Lanes envelopes { first.fast, second.fast, first.slow, second.slow };
+    const Lanes envelopeCoeffs { first.fastCoeff, second.fastCoeff, first.slowCoeff, second.slowCoeff };
+    Lanes levels { first.level, second.level, first.level, second.level };
+    const Lanes levelCoeffs { first.levelCoeff, second.levelCoeff, first.levelCoeff, second.levelCoeff };
+
+    int j = 0;
+    for (; j + 4 <= n; j += 4)
+    {
+        const StereoQuad y (a + j, b + j), x (xa + j, xb + j);
+        Lanes envelopesOut[4], levelsOut[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            envelopes = envelopes + (absOf (y.pairs[k]) - envelopes) * envelopeCoeffs;
+            envelopesOut[k] = envelopes;
+            const Lanes ax = absOf (x.pairs[k]);
+            levelsOut[k] = (Lanes) _mm_movelh_ps ((__m128) ax, (__m128) levels); // axA axB uA uB, the averages before this sample
+            levels = levels + (ax - levels) * levelCoeffs;
+        }
+        storeTransposed (envelopesOut, &fa[0][j], &fb[0][j], &fa[1][j], &fb[1][j]);
+        storeTransposed (levelsOut, &fa[2][j], &fb[2][j], &fa[3][j], &fb[3][j]);
+    }
+
+    first.fast = envelopes[0];
+    second.fast = envelopes[1];
+    first.slow = envelopes[2];
+    second.slow = envelopes[3];
+    first.level = levels[0];
+    second.level = levels[1];
+
+    for (; j < n; ++j)
+    {
+        const auto f = first.advance (a[j], xa[j]);
+        const auto g = second.advance (b[j], xb[j]);
+        for (std::size_t i = 0; i < numFeatures; ++i)
+        {
+            fa[i][j] = f[i];
+            fb[i][j] = g[i];
+        }
+    }
+}
+
 template <typename T, typename K>
 __attribute__ ((always_inline)) inline T AttackSection::output (const K& c, T y, const std::array<T, numFeatures>& f) noexcept
 {

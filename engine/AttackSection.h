@@ -66,6 +66,12 @@ public:
     // before the sample; then the output from them (T = float or Lanes).
     static constexpr std::size_t numFeatures = 4;
     std::array<float, numFeatures> advance (float y, float x) noexcept;
+    /** advance for both channels of a stereo pair over n samples, the four
+        envelopes in the lanes of one register and both averages in another:
+        the same bits as advance. */
+    static void advanceBoth (AttackSection& first, AttackSection& second, const float* firstSamples, const float* secondSamples,
+                             const float* firstInputs, const float* secondInputs, int n,
+                             float (*firstFeatures)[64], float (*secondFeatures)[64]) noexcept;
     template <typename T, typename K>
     static T output (const K& constants, T y, const std::array<T, numFeatures>& envelopesAndLevels) noexcept;
 

@@ -30,7 +30,7 @@ std::array<float, BodySection::numFeatures> BodySection::advance (float y, float
     return { lowpass, band.processSample (y) };
 }
 
-void BodySection::advanceBoth (BodySection& first, BodySection& second, const float* a, const float* b,
+void BodySection::advanceBoth (BodySection& first, BodySection& second, const float* a, const float* b, const float*, const float*,
                                int n, float (*fa)[64], float (*fb)[64]) noexcept
 {
     // Lanes 2 and 3 repeat lanes 0 and 1: a plain copy costs no more than a register of two.
@@ -38,22 +38,24 @@ void BodySection::advanceBoth (BodySection& first, BodySection& second, const fl
     float lowA = first.lowpass, lowB = second.lowpass;
     const float coeffA = first.lowpassCoeff, coeffB = second.lowpassCoeff;
 
+    // The low-passes side by side as well, on the same {a, b, a, b} inputs.
+    Lanes low { lowA, lowB, lowA, lowB };
+    const Lanes coeff { coeffA, coeffB, coeffA, coeffB };
     int j = 0;
     for (; j + 4 <= n; j += 4)
     {
         const StereoQuad in (a + j, b + j);
-        Lanes mid[4];
+        Lanes out[4];
         for (int k = 0; k < 4; ++k)
         {
-            lowA = lowA + (a[j + k] - lowA) * coeffA;
-            lowB = lowB + (b[j + k] - lowB) * coeffB;
-            fa[0][j + k] = lowA;
-            fb[0][j + k] = lowB;
-            mid[k] = bands.processSample (in.pairs[k]);
+            low = low + (in.pairs[k] - low) * coeff;
+            const Lanes mid = bands.processSample (in.pairs[k]);
+            out[k] = (Lanes) _mm_movelh_ps ((__m128) low, (__m128) mid); // lowA lowB midA midB
         }
-        float unused[2][4];
-        storeTransposed (mid, &fa[1][j], &fb[1][j], unused[0], unused[1]);
+        storeTransposed (out, &fa[0][j], &fb[0][j], &fa[1][j], &fb[1][j]);
     }
+    lowA = low[0];
+    lowB = low[1];
 
     for (; j < n; ++j)
     {

@@ -91,7 +91,8 @@ private:
                 continue;
 
             if constexpr (steady && numChannels == 2 && hasAdvanceBoth<Section> (0))
-                Section::advanceBoth (local[0], local[1], samples[0] + start, samples[1] + start, n, features[0], features[1]);
+                Section::advanceBoth (local[0], local[1], samples[0] + start, samples[1] + start,
+                                      inputs[0] + start, inputs[1] + start, n, features[0], features[1]);
             else
             for (int j = 0; j < n; ++j)
                 for (std::size_t ch = 0; ch < numChannels; ++ch)

@@ -34,7 +34,7 @@ std::array<float, SheenSection::numFeatures> SheenSection::advance (float y, flo
     return { highpass.processSample (y), band.processSample (y) };
 }
 
-void SheenSection::advanceBoth (SheenSection& first, SheenSection& second, const float* a, const float* b,
+void SheenSection::advanceBoth (SheenSection& first, SheenSection& second, const float* a, const float* b, const float*, const float*,
                                 int n, float (*fa)[64], float (*fb)[64]) noexcept
 {
     BiquadLanes filters (first.highpass, second.highpass, first.band, second.band);

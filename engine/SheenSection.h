@@ -54,7 +54,7 @@ public:
     /** advance for both channels of a stereo pair over n samples, all four
         filters in the lanes of one register: the same bits as advance. */
     static void advanceBoth (SheenSection& first, SheenSection& second, const float* firstSamples, const float* secondSamples,
-                             int n, float (*firstFeatures)[64], float (*secondFeatures)[64]) noexcept;
+                             const float* unusedFirstInputs, const float* unusedSecondInputs, int n, float (*firstFeatures)[64], float (*secondFeatures)[64]) noexcept;
     template <typename T, typename K>
     static T output (const K& constants, T y, const std::array<T, numFeatures>& highAndBand) noexcept;
 
