@@ -3,13 +3,27 @@
 // product uses its own vectorised tanh. Over seconds of a music-like signal
 // the two may differ only by rounding, far below anything audible.
 //
-// The chain magnifies a 1 ulp change of a tanh about a hundredfold (at 96 kHz
-// and amounts of 1, to about -99 dBFS): the same reference built with a
-// correctly rounded tanh differs from the library build by as much. So the
-// product's tanh is held to that: no further from the library build than a
-// correctly rounded tanh is, and below -95 dBFS in absolute terms.
+// Where the difference comes from, stage by stage (96 kHz, amounts 1): the
+// tanh outputs differ by -130 to -138 dBFS and the signal entering Sheen by
+// -129 dBFS; Sheen's 5200 Hz high-pass, a float transposed direct form II
+// running at 4x the rate, leaves -103 dBFS. Its rounding error enters through
+// the poles alone, whose gain near DC is 1 / (1 + a1 + a2), about 140 at
+// 384 kHz (33 at 176.4 kHz), so any change of a last bit upstream (another C
+// library's tanhf, a correctly rounded tanh) rounds differently there and
+// shows at that level. Sheen's tanh and weights, Attack's gain (up to 2.3)
+// and the output gain take it to -98 dBFS at the output.
+//
+// So the tests hold the product to three things: the processor is the
+// reference chain with the product's tanh, bit for bit; the product's tanh
+// moves the chain's output by less than -110 dBFS where the filters carry the
+// difference without rounding it up (their recursions in double); and with the
+// product's float filters the processor is no further from the library build
+// than a correctly rounded tanh is, and below -95 dBFS.
 #include "EngineTestSupport.h"
 
+#include "engine/LanesTanh.h"
+
+#include <array>
 #include <random>
 
 using namespace enginetest;
@@ -46,13 +60,16 @@ juce::AudioBuffer<float> musicLike (double rate, int samples, float hitLevel, do
 using TanhFunction = float (*) (float);
 float libraryTanh (float v) { return std::tanh (v); }
 float correctlyRoundedTanh (float v) { return (float) std::tanh ((double) v); }
+float productTanh (float v) { return velvet::tanhOf (v); }
 
 float clamp01 (float v) { return v < 0.0f ? 0.0f : std::min (v, 1.0f); }
 float onePole (double w) { return 1.0f - (float) std::exp (-w); }
 
 /** The chain written out plainly for steady controls (no ramps): every
-    section as a per-sample formula with std::tanh, the framework's IIR
-    filters, the limiter off. */
+    section as a per-sample formula with the given tanh, the framework's IIR
+    filters in FilterFloat (float as in the product; double for recursions
+    that do not magnify rounding), the limiter off. */
+template <typename FilterFloat>
 class ReferenceChain
 {
 public:
@@ -68,9 +85,9 @@ public:
         levelCoeff = onePole (1.0 / (fs4 * 0.015));
         for (int ch = 0; ch < 2; ++ch)
         {
-            bodyBand[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (fs4, 410.0f, 1.35f);
-            sheenHighpass[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeHighPass (fs4, 5200.0f);
-            sheenBand[ch].coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (fs4, 3300.0f, 0.85f);
+            bodyBand[ch].coefficients = juce::dsp::IIR::Coefficients<FilterFloat>::makeBandPass (fs4, 410.0, 1.35);
+            sheenHighpass[ch].coefficients = juce::dsp::IIR::Coefficients<FilterFloat>::makeHighPass (fs4, 5200.0);
+            sheenBand[ch].coefficients = juce::dsp::IIR::Coefficients<FilterFloat>::makeBandPass (fs4, 3300.0, 0.85);
         }
         e = clamp01 ((p - 0.4f) / 0.35f);
         gIn = juce::Decibels::decibelsToGain (inDb);
@@ -98,7 +115,7 @@ private:
 
         // Body
         bodyLp[ch] = bodyLp[ch] + (y - bodyLp[ch]) * bodyCoeff;
-        const float band = bodyBand[ch].processSample (y);
+        const float band = (float) bodyBand[ch].processSample (y);
         y = y + b * (tanh (3.0f * bodyLp[ch]) * (0.11f * b + 0.37f) - (0.6f - 0.1f * b) * band);
 
         // Density
@@ -124,8 +141,8 @@ private:
         const float w = (0.33f * s + 0.96f - 0.48f * u) * s;
         const float dw = 1.0f - 0.08f * std::min (8.0f * s, 1.0f);
         const float bw = 0.43f * s - 0.31f * u;
-        const float high = sheenHighpass[ch].processSample (y);
-        const float mid = sheenBand[ch].processSample (y);
+        const float high = (float) sheenHighpass[ch].processSample (y);
+        const float mid = (float) sheenBand[ch].processSample (y);
         y = tanh (1.4f * high) * w + dw * y + bw * mid;
 
         // Attack
@@ -146,7 +163,7 @@ private:
     float b, d, tp, s, p, e, gIn, gOut;
     float bodyCoeff, densityCoeff, fastCoeff, slowCoeff, levelCoeff;
     float bodyLp[2] {}, densityLp[2] {}, fast[2] {}, slow[2] {}, level[2] {};
-    juce::dsp::IIR::Filter<float> bodyBand[2], sheenHighpass[2], sheenBand[2];
+    juce::dsp::IIR::Filter<FilterFloat> bodyBand[2], sheenHighpass[2], sheenBand[2];
 };
 
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -157,49 +174,101 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
             worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return worst;
 }
+
+float dBFS (float v) { return juce::Decibels::gainToDecibels (v, -400.0f); }
+
+struct Case { double rate; float amount; };
+constexpr std::array<Case, 4> cases { { { 44100.0, 0.5f }, { 44100.0, 1.0f }, { 96000.0, 0.5f }, { 96000.0, 1.0f } } };
+
+/** Largest differences over 3 s of musicLike for one case, all chains fed the same blocks. */
+struct Differences
+{
+    float libraryPeak;
+    float processorToProductTanhChain;  // float filters
+    float processorToLibraryChain;      // float filters
+    float correctlyRoundedToLibrary;    // float filters
+    float productToLibraryTanh;         // filters in double
+};
+
+Differences measure (const Case& c)
+{
+    constexpr int block = 512;
+    const int total = (int) (3.0 * c.rate);
+
+    VelvetPress processor;
+    for (const auto& row : velvet::sectionTable)
+        setPlain (processor, row.amountId, c.amount);
+    processor.prepareToPlay (c.rate, block);
+
+    const float inDb = processor.parameterTree.getRawParameterValue (velvet::ids::in)->load();
+    const float outDb = processor.parameterTree.getRawParameterValue (velvet::ids::out)->load();
+    ReferenceChain<float> library (libraryTanh, c.rate, block, c.amount, inDb, outDb);
+    ReferenceChain<float> correctlyRounded (correctlyRoundedTanh, c.rate, block, c.amount, inDb, outDb);
+    ReferenceChain<float> product (productTanh, c.rate, block, c.amount, inDb, outDb);
+    ReferenceChain<double> libraryExactFilters (libraryTanh, c.rate, block, c.amount, inDb, outDb);
+    ReferenceChain<double> productExactFilters (productTanh, c.rate, block, c.amount, inDb, outDb);
+
+    const auto input = musicLike (c.rate, total, 0.3f, 0.012);
+    std::array<juce::AudioBuffer<float>, 6> out { input, input, input, input, input, input };
+    {
+        juce::ScopedNoDenormals noDenormals; // as the processor runs
+        for (int start = 0; start < total; start += block)
+        {
+            const int n = std::min (block, total - start);
+            const auto view = [&] (int k) { return juce::AudioBuffer<float> (out[(size_t) k].getArrayOfWritePointers(), 2, start, n); };
+            auto v0 = view (0), v1 = view (1), v2 = view (2), v3 = view (3), v4 = view (4), v5 = view (5);
+            process (processor, v0);
+            library.process (v1);
+            correctlyRounded.process (v2);
+            product.process (v3);
+            libraryExactFilters.process (v4);
+            productExactFilters.process (v5);
+        }
+    }
+
+    return { peakOf (out[1]), largestDifference (out[0], out[3]), largestDifference (out[0], out[1]),
+             largestDifference (out[2], out[1]), largestDifference (out[5], out[4]) };
+}
+
+const Differences& differencesFor (size_t index)
+{
+    static std::array<Differences, cases.size()> results {};
+    static std::array<bool, cases.size()> measured {};
+    if (! measured[index])
+    {
+        results[index] = measure (cases[index]);
+        measured[index] = true;
+    }
+    return results[index];
+}
 } // namespace
+
+
+TEST (ReferenceChain, WholeProcessorIsTheChainWithTheProductsTanhBitForBit)
+{
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ (differencesFor (i).processorToProductTanhChain, 0.0f) << "rate " << cases[i].rate << ", amount " << cases[i].amount;
+}
+
+TEST (ReferenceChain, ProductsTanhMovesTheOutputLessThanMinus110dBFSThroughFiltersThatDoNotMagnifyRounding)
+{
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& d = differencesFor (i);
+        EXPECT_GT (d.libraryPeak, 0.5f);
+        EXPECT_LT (dBFS (d.productToLibraryTanh), -110.0f) << "rate " << cases[i].rate << ", amount " << cases[i].amount;
+    }
+}
 
 TEST (ReferenceChain, WholeProcessorIsAsCloseToTheLibraryTanhBuildAsACorrectlyRoundedTanh)
 {
-    struct Case { double rate; float amount; };
-    for (auto c : { Case { 44100.0, 0.5f }, Case { 44100.0, 1.0f }, Case { 96000.0, 0.5f }, Case { 96000.0, 1.0f } })
+    for (size_t i = 0; i < cases.size(); ++i)
     {
-        constexpr int block = 512;
-        const int total = (int) (3.0 * c.rate);
-
-        VelvetPress processor;
-        for (const auto& row : velvet::sectionTable)
-            setPlain (processor, row.amountId, c.amount);
-        processor.prepareToPlay (c.rate, block);
-
-        const float inDb = processor.parameterTree.getRawParameterValue (velvet::ids::in)->load();
-        const float outDb = processor.parameterTree.getRawParameterValue (velvet::ids::out)->load();
-        ReferenceChain library (libraryTanh, c.rate, block, c.amount, inDb, outDb);
-        ReferenceChain correctlyRounded (correctlyRoundedTanh, c.rate, block, c.amount, inDb, outDb);
-
-        auto output = musicLike (c.rate, total, 0.3f, 0.012);
-        auto libraryOutput = output, roundedOutput = output;
-        {
-            juce::ScopedNoDenormals noDenormals; // as the processor runs
-            for (int start = 0; start < total; start += block)
-            {
-                const int n = std::min (block, total - start);
-                juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, n);
-                juce::AudioBuffer<float> libraryView (libraryOutput.getArrayOfWritePointers(), 2, start, n);
-                juce::AudioBuffer<float> roundedView (roundedOutput.getArrayOfWritePointers(), 2, start, n);
-                process (processor, view);
-                library.process (libraryView);
-                correctlyRounded.process (roundedView);
-            }
-        }
-
-        const float ours = largestDifference (output, libraryOutput);
-        const float rounded = largestDifference (roundedOutput, libraryOutput);
-        const auto dB = [] (float v) { return juce::Decibels::gainToDecibels (v, -400.0f); };
-
-        EXPECT_GT (peakOf (libraryOutput), 0.5f);
-        EXPECT_LT (dB (ours), -95.0f) << "rate " << c.rate << ", amount " << c.amount;
-        EXPECT_LE (ours, 2.0f * rounded) << "rate " << c.rate << ", amount " << c.amount << ": ours " << dB (ours)
-                                         << " dBFS, a correctly rounded tanh " << dB (rounded) << " dBFS";
+        const auto& d = differencesFor (i);
+        const auto& c = cases[i];
+        EXPECT_LT (dBFS (d.processorToLibraryChain), -95.0f) << "rate " << c.rate << ", amount " << c.amount;
+        EXPECT_LE (d.processorToLibraryChain, 2.0f * d.correctlyRoundedToLibrary)
+            << "rate " << c.rate << ", amount " << c.amount << ": ours " << dBFS (d.processorToLibraryChain)
+            << " dBFS, a correctly rounded tanh " << dBFS (d.correctlyRoundedToLibrary) << " dBFS";
     }
 }
