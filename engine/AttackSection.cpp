@@ -32,17 +32,21 @@ namespace
 template <typename T, typename K>
 __attribute__ ((always_inline)) inline T attackGain (const K& c, T m, T ax, T u) noexcept
 {
+    // Each gate multiplies by its ramp's reciprocal (a constant) rather than
+    // dividing by the width: divisions queue on one unit, and with eight of
+    // them per sample they set this section's pace; a ramp moves by an ulp.
+
     // Gates on the instantaneous input level: they shape how hot peaks are treated.
-    const T r  = clamp01 ((ax - 0.42f) / 0.1f);
-    const T q  = clamp01 ((ax - 0.435f) / 0.055f);
-    const T a1 = clamp01 ((ax - 0.3f) / 0.1f);
-    const T a2 = clamp01 ((0.48f - ax) / 0.045f);
-    const T a3 = clamp01 ((ax - 0.32f) / 0.12f);
+    const T r  = clamp01 ((ax - 0.42f) * (1.0f / 0.1f));
+    const T q  = clamp01 ((ax - 0.435f) * (1.0f / 0.055f));
+    const T a1 = clamp01 ((ax - 0.3f) * (1.0f / 0.1f));
+    const T a2 = clamp01 ((0.48f - ax) * (1.0f / 0.045f));
+    const T a3 = clamp01 ((ax - 0.32f) * (1.0f / 0.12f));
 
     // Gates on the average level: quiet, very quiet and loud passages.
-    const T w = clamp01 ((0.068f - u) / 0.019f);
-    const T y = clamp01 ((0.033f - u) / 0.02f);
-    const T x = clamp01 ((u - 0.16f) / 0.055f);
+    const T w = clamp01 ((0.068f - u) * (1.0f / 0.019f));
+    const T y = clamp01 ((0.033f - u) * (1.0f / 0.02f));
+    const T x = clamp01 ((u - 0.16f) * (1.0f / 0.055f));
 
     const T sp = c.spread;
     const T zc = c.snapWeight;
