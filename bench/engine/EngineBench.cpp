@@ -6,6 +6,7 @@
 #include "plugin/VelvetPress.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -239,7 +240,9 @@ void printInstructionCounts()
     }
 }
 
-/** Keeps the console table and remembers the time per block of each run. */
+/** Keeps the console table and remembers each case's fastest time per
+    block over its repetitions: on a shared machine other processes only
+    ever add time, so the fastest run is the closest to the case's own cost. */
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -248,14 +251,33 @@ public:
     void ReportRuns (const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
             {
-                secondsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e-9;
-                cpuSecondsPerBlock[run.benchmark_name()] = run.GetAdjustedCPUTime() * 1e-9;
+                keepFastest (secondsPerBlock, run.run_name.function_name, run.GetAdjustedRealTime() * 1e-9);
+                keepFastest (cpuSecondsPerBlock, run.run_name.function_name, run.GetAdjustedCPUTime() * 1e-9);
             }
         ConsoleReporter::ReportRuns (runs);
     }
+
+private:
+    static void keepFastest (std::map<std::string, double>& times, const std::string& name, double seconds)
+    {
+        const auto it = times.find (name);
+        if (it == times.end() || seconds < it->second)
+            times[name] = seconds;
+    }
 };
+
+constexpr int repetitions = 5;
+
+/** Each case runs `repetitions` times; the table shows the statistics of
+    those runs, the fastest among them. */
+void repeated (benchmark::internal::Benchmark* b)
+{
+    b->Repetitions (repetitions)->DisplayAggregatesOnly (true)->ComputeStatistics ("min", [] (const std::vector<double>& v) {
+        return *std::min_element (v.begin(), v.end());
+    });
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -270,15 +292,21 @@ int main (int argc, char** argv)
             countInstructions = false;
     }
 
-    benchmark::RegisterBenchmark ("a_bare_oversampler", bareOversampler)->Unit (benchmark::kNanosecond);
-    benchmark::RegisterBenchmark ("b_processor_defaults", [] (benchmark::State& s) { processor (s, 0.0f, false); })->Unit (benchmark::kNanosecond);
-    benchmark::RegisterBenchmark ("c_amounts_0.5_limiter_on", [] (benchmark::State& s) { processor (s, 0.5f, true); })->Unit (benchmark::kNanosecond);
-    benchmark::RegisterBenchmark ("d_amounts_1.0_limiter_on", [] (benchmark::State& s) { processor (s, 1.0f, true); })->Unit (benchmark::kNanosecond);
+    benchmark::RegisterBenchmark ("a_bare_oversampler", bareOversampler)->Unit (benchmark::kNanosecond)->Apply (repeated);
+    benchmark::RegisterBenchmark ("b_processor_defaults", [] (benchmark::State& s) { processor (s, 0.0f, false); })->Unit (benchmark::kNanosecond)->Apply (repeated);
+    benchmark::RegisterBenchmark ("c_amounts_0.5_limiter_on", [] (benchmark::State& s) { processor (s, 0.5f, true); })->Unit (benchmark::kNanosecond)->Apply (repeated);
+    benchmark::RegisterBenchmark ("d_amounts_1.0_limiter_on", [] (benchmark::State& s) { processor (s, 1.0f, true); })->Unit (benchmark::kNanosecond)->Apply (repeated);
 
-    benchmark::RegisterBenchmark ("e_library_tanh_only", libraryTanhFloor)->Unit (benchmark::kNanosecond);
-    benchmark::RegisterBenchmark ("f_non_finite_scan", nonFiniteScan)->Unit (benchmark::kNanosecond);
+    benchmark::RegisterBenchmark ("e_library_tanh_only", libraryTanhFloor)->Unit (benchmark::kNanosecond)->Apply (repeated);
+    benchmark::RegisterBenchmark ("f_non_finite_scan", nonFiniteScan)->Unit (benchmark::kNanosecond)->Apply (repeated);
 
-    benchmark::Initialize (&argc, argv);
+    // The cases' repetitions run in a random order, so a slower spell of a
+    // shared machine falls on all of them alike rather than on one case.
+    std::vector<char*> args (argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert (args.begin() + 1, interleave.data());
+    int numArgs = (int) args.size();
+    benchmark::Initialize (&numArgs, args.data());
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
@@ -288,7 +316,8 @@ int main (int argc, char** argv)
     const double a = find (reporter.secondsPerBlock, "a_bare_oversampler") * blocksPerSecond;
     const double aCpu = find (reporter.cpuSecondsPerBlock, "a_bare_oversampler") * blocksPerSecond;
 
-    std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio (wall clock; CPU time beside it)\n", blockSize);
+    std::printf ("\n48 kHz stereo, %d-sample blocks: cost per second of audio, fastest of %d runs each (wall clock; CPU time beside it)\n",
+                 blockSize, repetitions);
     std::printf ("%-28s %10s %8s %10s %8s %12s\n", "case", "ms / s", "x (a)", "CPU ms / s", "x (a)", "x real time");
     for (const char* name : { "a_bare_oversampler", "b_processor_defaults", "c_amounts_0.5_limiter_on", "d_amounts_1.0_limiter_on",
                               "e_library_tanh_only", "f_non_finite_scan" })
