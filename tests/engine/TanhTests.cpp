@@ -51,9 +51,15 @@ TEST (Tanh, SpecialValues)
     EXPECT_EQ (tanhOf (20.0f), 1.0f);
     EXPECT_EQ (tanhOf (-9.5f), -1.0f);
 
-    // Lanes and the single-value form agree lane by lane.
-    const Lanes x { 0.3f, -2.0f, 1e-5f, 7.5f };
-    const Lanes t = tanhLanes (x);
-    for (int k = 0; k < 4; ++k)
-        EXPECT_EQ (toBits (t[k]), toBits (tanhOf (x[k]))) << "lane " << k;
+    // Lanes and the single-value form agree lane by lane, also when the
+    // lanes need different formulas (below and above 0.75) and a NaN or an
+    // infinity shares the register.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Lanes x : { Lanes { 0.3f, -2.0f, 1e-5f, 7.5f }, Lanes { 0.7499999f, 0.75f, -0.7500001f, 0.0f },
+                           Lanes { nan, 0.5f, -inf, 3.0f }, Lanes { -0.1f, 0.2f, 0.74f, -0.6f }, Lanes { 0.8f, -9.2f, 1.5f, 4.0f } })
+    {
+        const Lanes t = tanhLanes (x);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ (toBits (t[k]), toBits (tanhOf (x[k]))) << "lane " << k << ", value " << x[k];
+    }
 }
