@@ -7,7 +7,7 @@
 // tanh outputs differ by -130 to -138 dBFS and the signal entering Sheen by
 // -129 dBFS; Sheen's 5200 Hz high-pass, a float transposed direct form II
 // running at 4x the rate, leaves -103 dBFS. Its rounding error enters through
-// the poles alone, whose gain near DC is 1 / (1 + a1 + a2), about 140 at
+// the poles alone, whose gain near DC is 1 / (1 + a1 + a2), about 150 at
 // 384 kHz (33 at 176.4 kHz), so any change of a last bit upstream (another C
 // library's tanhf, a correctly rounded tanh) rounds differently there and
 // shows at that level. Sheen's tanh and weights, Attack's gain (up to 2.3)
