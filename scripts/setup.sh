@@ -11,7 +11,7 @@ packages=(
   libebur128-dev libflac-dev libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxtst-dev
   libasound2-dev
-  xvfb xauth
+  xvfb xauth x11-utils
   lilv-utils liblilv-dev
   python3 python3-numpy python3-pil
   # The Windows build: MinGW-w64 cross compiler, wine to run its tests,

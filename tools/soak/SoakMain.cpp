@@ -9,7 +9,10 @@
 // on a non-finite sample or a plug-in that cannot be loaded. It stops after M
 // minutes of audio or S seconds of running, whichever comes first.
 //
-//   velvet_soak [--minutes M] [--seconds S] [--seed N] [--plugin BUNDLE]   (under X or xvfb-run)
+//   velvet_soak [--minutes M] [--seconds S] [--seed N] [--plugin BUNDLE]
+//
+// The editor needs a desktop with a window manager: run it on a user's
+// desktop or through scripts/with-desktop.sh.
 #include "host/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -212,13 +215,14 @@ int main (int argc, char** argv)
         }
         if (std::unique_ptr<juce::AudioProcessorEditor> editor { plugin->createEditorIfNeeded() })
         {
-            // Created and destroyed, not put on the desktop: in a window of
-            // this program the hosted editor dies of an X BadAtom error
-            // (to be looked into; the editor host tests show it in a window).
+            // In its own window on the desktop, as a host shows it.
             editor->setVisible (true);
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowIsResizable);
             ++editorOpenings;
             velvet::host::pumpMessages (100 + (int) (rng() % 400));
-            editor->setVisible (false);
+            // Closed as a host closes it: the window goes with the editor.
+            // (Taking the window away first leaves the framework's embedding
+            // code to work on X windows that are already gone.)
         }
         velvet::host::pumpMessages (20 + (int) (rng() % 100));
     }
