@@ -38,7 +38,10 @@ if(VELVET_SANITIZERS)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
   set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -gline-tables-only -DNDEBUG")
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+  # UBSan's reports stay recoverable in the code so that its suppression file
+  # can hold an understood report from the framework; the test environment's
+  # halt_on_error makes every other report fatal.
+  add_compile_options(-fsanitize=address,undefined
                       -fsanitize=fuzzer-no-link -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   # ThreadSanitizer cannot share a program with AddressSanitizer.

@@ -3,11 +3,26 @@
 #include "support/AllocationCounter.h"
 
 #include <cfloat>
+#include <cstdlib>
+#include <vector>
 #include <limits>
 
 using namespace velvet;
 using namespace enginetest;
 using namespace velvet::testing;
+
+TEST (RealtimeSafety, TheAllocationCounterSeesEveryKindOfAllocation)
+{
+    // The check below is only as good as the counter: it must see the C
+    // allocator and operator new, in the plain and the sanitizer build.
+    static void* volatile escaped = nullptr; // keeps the compiler from leaving the malloc out
+    ScopedAllocationCounter counter;
+    escaped = std::malloc (64);
+    auto* object = new std::vector<int> (100);
+    std::free (escaped);
+    delete object;
+    EXPECT_EQ (counter.count(), 3u);
+}
 
 TEST (RealtimeSafety, ProcessBlockNeverAllocates)
 {

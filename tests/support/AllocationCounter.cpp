@@ -1,21 +1,24 @@
-// Replaces the C allocator entry points and the global operator new and
-// delete of the test program that uses the counter with thin forwarders to
-// glibc's own allocator, counting the calls made on a thread that holds a
-// ScopedAllocationCounter. Exported so that the shared libraries (libstdc++)
-// call these too. An operator new goes straight to glibc, so it counts once.
+// Counts the allocations made on a thread that holds a
+// ScopedAllocationCounter.
+//
+// In a plain build the C allocator entry points and the global operator new
+// and delete of the test program are replaced with thin forwarders to glibc's
+// own allocator. Exported so that the shared libraries (libstdc++) call these
+// too. An operator new goes straight to glibc, so it counts once.
+//
+// Under AddressSanitizer the allocator belongs to the sanitizer, which calls
+// a hook on every allocation (malloc, calloc, realloc, every operator new):
+// the counter listens there instead.
 #include "support/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
 
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
-}
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define VELVET_ALLOCATOR_IS_SANITIZERS 1
+ #endif
+#endif
 
 namespace
 {
@@ -27,7 +30,30 @@ void noteAllocation() noexcept
     if (counting)
         ++allocations;
 }
+} // namespace
 
+#if VELVET_ALLOCATOR_IS_SANITIZERS
+#include <sanitizer/allocator_interface.h>
+
+namespace
+{
+void onAllocation (const volatile void*, std::size_t) { noteAllocation(); }
+void onRelease (const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+} // namespace
+#else
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+}
+
+namespace
+{
 void* allocate (std::size_t size)
 {
     noteAllocation();
@@ -87,6 +113,7 @@ VELVET_EXPORTED void operator delete (void* p, std::align_val_t) noexcept { __li
 VELVET_EXPORTED void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
 VELVET_EXPORTED void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 VELVET_EXPORTED void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+#endif
 
 namespace velvet::testing
 {

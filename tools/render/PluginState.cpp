@@ -3,6 +3,8 @@
 #include "plugin/StateLimits.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace velvet::render
 {
@@ -34,23 +36,30 @@ namespace
         return RenderError ((origin + ": " + why).toStdString());
     }
 
-    /** Finds the VST3 client view of a hosted instance. */
-    struct Vst3Access final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& c) override { client = &c; }
-        const VST3Client* client = nullptr;
-    };
-
+    /** Runs f on the VST3 client view of a hosted instance. The framework
+        hands the view over as a temporary that lives only during the visit,
+        so f runs inside it; keeping a pointer to the view for later would
+        read a dead stack frame. */
     template <typename Function>
     auto withVst3Client (juce::AudioPluginInstance& instance, Function&& f)
     {
-        Vst3Access access;
-        instance.getExtensions (access);
+        using Result = decltype (f (std::declval<const juce::ExtensionsVisitor::VST3Client&>()));
 
-        if (access.client == nullptr)
+        struct Visit final : juce::ExtensionsVisitor
+        {
+            explicit Visit (Function& fn) : function (fn) {}
+            void visitVST3Client (const VST3Client& c) override { result = function (c); }
+            Function& function;
+            std::optional<Result> result;
+        };
+
+        Visit visit (f);
+        instance.getExtensions (visit);
+
+        if (! visit.result.has_value())
             throw RenderError ("the hosted plug-in is not a VST3 plug-in");
 
-        return f (*access.client);
+        return std::move (*visit.result);
     }
 }
 
