@@ -4,11 +4,31 @@
 #include "editor/ZarelEditor.h"
 
 #include <cmath>
+#include <set>
 
 using namespace velvet;
 
 namespace
 {
+/** True when an element, or one inside it, names an attribute twice. Such a
+    document is not well-formed XML, yet the framework's parser keeps both
+    attributes: the tree would read the first and save the last, so a project
+    would come back different from what it showed. */
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    std::set<juce::String> names; // a megabyte can hold a hundred thousand attributes
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.insert (element.getAttributeName (i)).second)
+            return true;
+
+    for (const auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
+
 /** Removes the elements whose value is NaN or infinite: the tree would hand
     such a value to its parameter as it is. Without its element a parameter
     keeps its current value, as for any element a document lacks. */
@@ -95,12 +115,12 @@ void VelvetPress::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // The blob is "VC2!", a length and the document's text.
-    if (! velvet::xmlNestingWithin (static_cast<const char*> (data) + 8, (size_t) sizeInBytes - 8, velvet::maxStateNesting))
+    if (! velvet::stateTextSafeToParse (data, (size_t) sizeInBytes))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()))
+    if (xml == nullptr || ! xml->hasTagName (parameterTree.state.getType()) || repeatsAnAttribute (*xml))
         return;
 
     auto restored = juce::ValueTree::fromXml (*xml);

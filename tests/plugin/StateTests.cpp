@@ -220,6 +220,15 @@ TEST (StateBlob, UnreadableBlobsChangeNothing)
         { "wrong root", blobFromXml (R"(<SomethingElse><PARAM id="heat" value="0.75"/></SomethingElse>)") },
         { "random bytes", randomBytes },
         { "random bytes after the magic", randomWithMagic },
+        // Characters cut short: the framework's parser would step over the
+        // end of the text looking for the rest of them.
+        { "a character cut short at the end", rawBlob ("<VelvetPress><PARAM id=\"heat\" value=\"0.75\"/></VelvetPress>\xf0\x9f") },
+        { "a character cut short by a NUL", rawBlob (std::string ("<VelvetPress><PARAM id=\"heat\" value=\"0.75\"/>\xe2", 45) + std::string (1, '\0') + "</VelvetPress>") },
+        { "a stray continuation byte", rawBlob ("<VelvetPress><PARAM id=\"he\x80t\" value=\"0.75\"/></VelvetPress>") },
+        // The framework's parser goes round in circles on this one.
+        { "an instruction and text inside an element", rawBlob (R"(<VelvetPress><PARAM id="heat" value="0.75"/><?x?>text</VelvetPress>)") },
+        { "the same behind an unquoted attribute", rawBlob (R"(<VelvetPress><PARAM id=heat" value="0.75"/><?x?>text</VelvetPress>)") },
+        { "a lead byte no character starts with", rawBlob ("<VelvetPress><PARAM id=\"heat\" value=\"0.75\xff\"/></VelvetPress>") },
     };
 
     for (const auto& c : cases)
@@ -301,6 +310,8 @@ TEST (StateBlob, HostileDocumentsLeaveEveryParameterFiniteInRangeAndSavingStable
         { "minus 1e39", rawBlob (everyParameterWithValue ("-1e39")) },
         { "empty values", rawBlob (everyParameterWithValue ("")) },
         { "words", rawBlob (everyParameterWithValue ("loud")) },
+        { "an attribute twice", rawBlob (R"(<VelvetPress><PARAM id="limiter_threshold" value="x" value="inf"/></VelvetPress>)") },
+        { "text between elements", rawBlob (R"(<VelvetPress><PARAM id="in" value="2"/>ue="inf"/><PARAM id="out" value="-1"/></VelvetPress>)") },
         { "huge id", rawBlob ("<VelvetPress><PARAM id=\"" + std::string (100000, 'w') + "\" value=\"1\"/></VelvetPress>") },
         { "deeply nested", rawBlob (nested (200000)) },
         { "nested behind comments", rawBlob ([] { std::string t = "<VelvetPress>";

@@ -85,6 +85,10 @@ protected:
         directory.getChildFile ("other.state").replaceWithData (other.getData(), other.getSize());
         const auto whole = stateWithRoot ("VelvetPress");
         directory.getChildFile ("cut.state").replaceWithData (whole.getData(), 20);
+        // A character whose first byte promises three more at the end of the text.
+        auto cutCharacter = whole;
+        static_cast<char*> (cutCharacter.getData())[cutCharacter.getSize() - 2] = (char) 0xf0;
+        directory.getChildFile ("cut-character.state").replaceWithData (cutCharacter.getData(), cutCharacter.getSize());
 
         directory.getChildFile ("junk.vstpreset").replaceWithText ("<preset/>");
         juce::MemoryBlock badList;
@@ -128,6 +132,7 @@ TEST_F (RenderErrorTest, EachFailureIsOneLineANonZeroExitAndNoOutput)
         { "state not ours",       { "@/good.wav", "-o", "@/out.wav", "--state", "@/junk.state" },  "\"VC2!\"" },
         { "state other root",     { "@/good.wav", "-o", "@/out.wav", "--state", "@/other.state" }, "settings cannot be read" },
         { "state truncated",      { "@/good.wav", "-o", "@/out.wav", "--state", "@/cut.state" },   "truncated" },
+        { "state not UTF-8",      { "@/good.wav", "-o", "@/out.wav", "--state", "@/cut-character.state" }, "not valid UTF-8" },
         { "state missing",        { "@/good.wav", "-o", "@/out.wav", "--state", "@/none.state" },  "no such state file" },
         { "preset not a preset",  { "@/good.wav", "-o", "@/out.wav", "--preset", "@/junk.vstpreset" },   "not a VST3 preset file" },
         { "preset list far away", { "@/good.wav", "-o", "@/out.wav", "--preset", "@/far.vstpreset" },    "chunk list" },

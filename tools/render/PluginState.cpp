@@ -79,8 +79,11 @@ juce::MemoryBlock validatedStateBlob (const juce::MemoryBlock& data, const juce:
     if (length > (uint32_t) maxStateBytes)
         throw badFile (origin, "the state is larger than any this plug-in writes");
 
-    if (! xmlNestingWithin (bytes + blobHeaderSize, length, maxStateNesting))
-        throw badFile (origin, "the state's settings cannot be read (its elements nest too deeply)");
+    if (! xmlSafeToParse (bytes + blobHeaderSize, length, maxStateNesting))
+        throw badFile (origin, "the state's settings cannot be read (its elements nest too deeply or hold an instruction)");
+
+    if (! utf8WellFormed (bytes + blobHeaderSize, length))
+        throw badFile (origin, "the state's settings cannot be read (its text is not valid UTF-8)");
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes, (int) size);
 
