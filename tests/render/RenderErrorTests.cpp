@@ -77,6 +77,19 @@ protected:
         directory.getChildFile ("nan.wav").replaceWithData (withNaN.getData(), withNaN.getSize());
         const auto overlong = wavBytes (2, 48000, 16, false, juce::MemoryBlock (400, true), 0x7ffffff0u);
         directory.getChildFile ("overlong.wav").replaceWithData (overlong.getData(), overlong.getSize());
+        // Cue points after the audio, their chunk claiming a gigabyte: the
+        // framework would allocate and walk it all.
+        auto bigCue = wavBytes (2, 48000, 16, false, juce::MemoryBlock (400, true), 400);
+        juce::MemoryOutputStream cue;
+        cue.write ("cue ", 4);
+        cue.writeInt (0x40000000);
+        cue.writeInt (0x01000000);
+        bigCue.append (cue.getData(), cue.getDataSize());
+        directory.getChildFile ("big-cue.wav").replaceWithData (bigCue.getData(), bigCue.getSize());
+        // An AIFF header whose bit depth makes one frame larger than the
+        // framework's read buffer: its reader would spin without reading.
+        const char deepFrames[] = "\x46\x4f\x52\x4d\x00\x00\x21\x2e\x41\x49\x46\x46\x43\x4f\x4d\x4d\x00\x00\x00\x12\x00\x02\x00\x00\x00\x40\x92\x10\x40\x0e\xac\x40\x00\x00\xfe\xff\xff\xff\x2a\x53";
+        directory.getChildFile ("deep-frames.aiff").replaceWithData (deepFrames, sizeof deepFrames - 1);
         const auto fast = wavBytes (1, 10000000, 16, false, juce::MemoryBlock (400, true), 400);
         directory.getChildFile ("fast.wav").replaceWithData (fast.getData(), fast.getSize());
 
@@ -119,9 +132,11 @@ TEST_F (RenderErrorTest, EachFailureIsOneLineANonZeroExitAndNoOutput)
     const std::vector<ErrorCase> cases {
         { "missing input",        { "@/nothing.wav", "-o", "@/out.wav" },                    "no such file" },
         { "corrupt input",        { "@/junk.wav", "-o", "@/out.wav" },                       "not a readable WAV, AIFF or FLAC file" },
-        { "truncated input",      { "@/cut.wav", "-o", "@/out.wav" },                        "not a readable WAV, AIFF or FLAC file" },
+        { "truncated input",      { "@/cut.wav", "-o", "@/out.wav" },                        "more than the file holds (damaged or truncated file?)" },
         { "NaN sample",           { "@/nan.wav", "-o", "@/out.wav" },                        "a NaN or infinite sample at frame 1" },
         { "data past the end",    { "@/overlong.wav", "-o", "@/out.wav" },                   "more than the file holds" },
+        { "chunk past the end",   { "@/big-cue.wav", "-o", "@/out.wav" },                    "its 'cue ' chunk claims 1073741824 bytes, more than the file holds" },
+        { "frames too large",     { "@/deep-frames.aiff", "-o", "@/out.wav" },               "bits per sample (damaged header?)" },
         { "rate of 10 MHz",       { "@/fast.wav", "-o", "@/out.wav" },                       "outside 8000..384000 Hz" },
         { "three channels",       { "@/surround.wav", "-o", "@/out.wav" },                   "only mono and stereo" },
         { "unknown parameter",    { "@/good.wav", "-o", "@/out.wav", "--set", "volume=3" },  "unknown parameter id 'volume'" },

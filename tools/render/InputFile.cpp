@@ -2,9 +2,56 @@
 #include "RenderError.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace velvet::render
 {
+namespace
+{
+    /** WAV (RIFF, RF64) and AIFF (FORM) files are lists of chunks, each with
+        its size. The framework reads a metadata chunk (cue points, markers,
+        text) by the size it claims, so a few bytes claiming gigabytes make it
+        allocate and walk them for minutes. Every chunk but the audio data
+        must fit in the file; the audio data's claim is checked against the
+        frames once the file is open. Other files are left to the readers. */
+    void checkChunkSizes (const juce::File& file, const std::string& path)
+    {
+        juce::BufferedInputStream in (new juce::FileInputStream (file), 1 << 16, true);
+        char id[4] {};
+
+        if (in.read (id, 4) != 4)
+            return;
+
+        const bool rf64 = std::memcmp (id, "RF64", 4) == 0;
+        const bool littleEndian = rf64 || std::memcmp (id, "RIFF", 4) == 0;
+        if (! littleEndian && std::memcmp (id, "FORM", 4) != 0)
+            return;
+
+        in.skipNextBytes (8); // the container's size and its form type
+        const auto total = in.getTotalLength();
+
+        while (in.getPosition() + 8 <= total && in.read (id, 4) == 4)
+        {
+            const auto size = (juce::int64) (juce::uint32) (littleEndian ? in.readInt() : in.readIntBigEndian());
+            const bool audio = std::memcmp (id, "data", 4) == 0 || std::memcmp (id, "SSND", 4) == 0;
+
+            if (size > total - in.getPosition())
+            {
+                if (audio)
+                    return; // RF64's placeholder size, or a truncated file: judged by its frames
+
+                std::string name (id, 4);
+                for (auto& c : name)
+                    c = (c >= 32 && c < 127) ? c : '?';
+                throw RenderError (path + ": its '" + name + "' chunk claims " + std::to_string (size)
+                                   + " bytes, more than the file holds (damaged or truncated file?)");
+            }
+
+            in.setPosition (in.getPosition() + size + (size & 1));
+        }
+    }
+}
+
 std::unique_ptr<juce::AudioFormatReader> openInputFile (const juce::File& file)
 {
     const auto path = file.getFullPathName().toStdString();
@@ -17,6 +64,8 @@ std::unique_ptr<juce::AudioFormatReader> openInputFile (const juce::File& file)
 
     if (! file.hasReadAccess())
         throw RenderError (path + ": not readable (permission denied)");
+
+    checkChunkSizes (file, path);
 
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
@@ -35,6 +84,13 @@ std::unique_ptr<juce::AudioFormatReader> openInputFile (const juce::File& file)
     if (! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0))
         throw RenderError (path + ": sample rate " + std::to_string ((long) reader->sampleRate)
                            + " Hz is outside 8000..384000 Hz");
+
+    // The framework's readers copy a few thousand bytes at a time, whole
+    // frames only: a frame larger than that (a damaged bit depth) would
+    // leave them reading nothing, for ever.
+    if (reader->bitsPerSample < 1 || reader->bitsPerSample > 64)
+        throw RenderError (path + ": a bit depth of " + std::to_string (reader->bitsPerSample)
+                           + " bits per sample (damaged header?)");
 
     if (reader->lengthInSamples < 0)
         throw RenderError (path + ": the file's length is damaged");
