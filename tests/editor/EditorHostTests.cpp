@@ -6,6 +6,7 @@
 #include "XTestPointer.h"
 #include "host/BundleBinary.h"
 #include "host/MessagePump.h"
+#include "tests/support/HostedAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -183,15 +184,7 @@ TEST (HostedEditor, ClosingAndReopeningMakesANewEditorAndTheProcessorLivesOn)
         pump (200);
     }
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 4; ++block)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) (i + 512 * block)));
-        plugin->processBlock (buffer, midi);
-    }
+    const auto buffer = velvet::testing::processSineBlocks (*plugin, 4);
     EXPECT_GT (buffer.getMagnitude (0, 512), 0.0f);
     EXPECT_NEAR (hostParameter (*plugin, "Attack")->getValue(), 0.5f, 1.0e-3f);
     plugin->releaseResources();

@@ -7,6 +7,7 @@
 
 #include "host/BundleBinary.h"
 #include "host/MessagePump.h"
+#include "tests/support/HostedAudio.h"
 #include "tests/support/JuceTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -77,15 +78,7 @@ TEST (EditorWindow, OpensAtItsInitialSizeForAScreenshotAndClosingLeavesTheInstan
     // The instance lives on: it still masters audio and keeps its parameters.
     auto& attack = *plugin->getParameters()[5];
     attack.setValueNotifyingHost (0.5f);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < 8; ++block)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample (ch, i, 0.25f * std::sin (0.05f * (float) (i + 512 * block)));
-        plugin->processBlock (buffer, midi);
-    }
+    const auto buffer = velvet::testing::processSineBlocks (*plugin, 8);
     EXPECT_GT (buffer.getMagnitude (0, 512), 0.05f);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 512; ++i)
