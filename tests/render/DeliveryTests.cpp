@@ -153,6 +153,32 @@ TEST_F (DeliveryTest, UnreachableShortAndSilentInputsWriteNothingUnlessBestEffor
     EXPECT_LE (referenceLoudness (file ("closest.wav")).second, -1.0);
 }
 
+TEST_F (DeliveryTest, LongProgrammesAreSearchedFromAnExcerptAndStillMeetTheTarget)
+{
+    // Long enough for the excerpt: its predictions choose the two whole
+    // renders of the first round; one more at most when both miss.
+    const auto input = file ("long.wav");
+    writeWav (input, 44100.0, 2, 160 * 44100, [] (int ch, int i)
+    {
+        const auto t = i / 44100.0;
+        return testProgramme (ch, i, 44100.0, std::fmod (t, 40.0) < 15.0 ? 0.06f : 0.2f);
+    }, 24);
+
+    for (double target : { -18.0, -12.0 })
+    {
+        SCOPED_TRACE (testing::Message() << target << " LUFS");
+        const auto output = file ("long-master.wav");
+        const auto run = render ({ path (input), "-o", path (output), "--json", "--set", "weight=0.35", "--set", "air=0.25",
+                                   "--target-lufs", std::to_string (target), "--ceiling", "-1" });
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto [lufs, truePeak] = referenceLoudness (output);
+        EXPECT_NEAR (lufs, target, 0.1);
+        EXPECT_LE (truePeak, -1.0);
+        EXPECT_LE ((int) parseSummary (run.out)["renders"], 3) << run.out;
+    }
+}
+
 TEST_F (DeliveryTest, ParallelSearchesEqualSerialOnes)
 {
     const juce::File inputs[] = { quietDynamic(), file ("loud.wav") };

@@ -294,7 +294,8 @@ namespace
 
             for (size_t i = 0; i < jobs.size(); ++i)
             {
-                reports[i].inputLevels = measureAudio (inputs[i], sampleRate, &reports[i].inputTimeline);
+                // Timelines only for the pictures; they cost as much as the rest.
+                reports[i].inputLevels = measureAudio (inputs[i], sampleRate, jobs[i].report != juce::File() ? &reports[i].inputTimeline : nullptr);
 
                 if (jobs[i].report != juce::File())
                     reports[i].inputSpectrumDb = longTermSpectrumDb (inputs[i], sampleRate);
@@ -357,7 +358,7 @@ namespace
         {
             for (size_t i = 0; i < jobs.size(); ++i)
             {
-                reports[i].outputLevels = measureAudio (written[i], sampleRate, &reports[i].outputTimeline);
+                reports[i].outputLevels = measureAudio (written[i], sampleRate, jobs[i].report != juce::File() ? &reports[i].outputTimeline : nullptr);
 
                 if (jobs[i].report != juce::File())
                     reports[i].outputSpectrumDb = longTermSpectrumDb (written[i], sampleRate);

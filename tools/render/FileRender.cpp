@@ -3,6 +3,7 @@
 #include "InputFile.h"
 #include "LargeBuffer.h"
 #include "LongTermSpectrum.h"
+#include "LoudnessSketch.h"
 #include "MessageThread.h"
 #include "OutputFile.h"
 #include "PluginPass.h"
@@ -156,7 +157,7 @@ juce::AudioBuffer<float> FileRender::renderWith (HostedPlugin& instance, const j
     return output;
 }
 
-juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole)
 {
     auto trialSetup = setup;
     trialSetup.settings.push_back (setting (ids::limiterThreshold, thresholdText (hundredths)));
@@ -165,7 +166,9 @@ juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const ju
     // Instances are deleted on the message thread, also when the render fails.
     try
     {
-        auto output = renderWith (*instance, input);
+        auto output = whole ? renderWith (*instance, input)
+                            : renderThrough (*instance, input, result.latencySamples, context.blockSize, context.cancelled,
+                                             [] (double) {}, job.input.getFullPathName());
         onMessageThread ([&] { instance.reset(); });
         return output;
     }
@@ -187,30 +190,81 @@ void FileRender::checkTargetPossible() const
         throw RenderError (path + ": silent (all of it below the -70 LUFS gate); --target-lufs cannot be met");
 }
 
-std::vector<int> FileRender::openingTrials() const
+int FileRender::firstGuess() const
 {
-    // Far below the target, two guesses rendered side by side take the
-    // 0 dB trial's place. The plug-in's sections move the loudness by a few
-    // dB; a threshold's make-up adds its depth, and the trim to the ceiling
-    // takes back at least as much as the ceiling lies below full scale. The
-    // guesses lie 1.5 dB either side of that, so that the answer usually
-    // falls between them, where a straight line finds it.
+    // The plug-in's sections move the loudness by a few dB; a threshold's
+    // make-up adds its depth, and the trim to the ceiling takes back at
+    // least as much as the ceiling lies below full scale.
     const auto missing = *result.targetLufs - result.inputLevels.loudnessLufs;
     const auto trim = result.ceilingDbtp ? juce::jmin (0.0, *result.ceilingDbtp) : 0.0;
-
-    if (missing < 2.0)
-        return {};
-
-    const auto centre = -100.0 * (missing - trim + 0.5);
-    return { (int) std::lround (juce::jmin (-50.0, centre + 150.0)), (int) std::lround (centre - 150.0) };
+    return (int) std::lround (juce::jlimit (-3000.0, 0.0, -100.0 * (missing - trim + 0.5)));
 }
 
-juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<float>& input)
+std::vector<int> FileRender::predictedTrials (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks)
+{
+    // Excerpts rendered side by side at each round's thresholds; see LoudnessSketch.
+    const LoudnessSketch sketch (input, result.sampleRate, std::move (inputBlocks));
+    const DeliveryGoal goal { *result.targetLufs, result.ceilingDbtp };
+
+    return predictedOpening (goal, firstGuess(), [&] (const std::vector<int>& thresholds)
+    {
+        const auto predictAt = [&] (int t) { return sketch.predict (t, renderAtThreshold (t, sketch.excerpt(), false)); };
+        std::vector<std::future<Trial>> besides;
+        for (size_t k = 1; k < thresholds.size(); ++k)
+            besides.push_back (std::async (std::launch::async, predictAt, thresholds[k]));
+
+        std::vector<Trial> trials;
+        std::exception_ptr failure;
+        try
+        {
+            trials.push_back (predictAt (thresholds.front()));
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+
+        for (auto& b : besides)
+        {
+            try
+            {
+                trials.push_back (b.get());
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+        }
+
+        if (failure != nullptr)
+            std::rethrow_exception (failure);
+
+        return trials;
+    });
+}
+
+std::vector<int> FileRender::openingTrials (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks)
+{
+    if (LoudnessSketch::worthwhile (result.frames, result.sampleRate))
+        return predictedTrials (input, std::move (inputBlocks));
+
+    // A short input: far below the target, two guesses 1.5 dB either side
+    // of the first guess, rendered side by side, take the 0 dB trial's
+    // place, so that the answer usually falls between them, where a
+    // straight line finds it.
+    if (*result.targetLufs - result.inputLevels.loudnessLufs < 2.0)
+        return {};
+
+    const auto centre = firstGuess();
+    return { juce::jmin (-50, centre + 150), centre - 150 };
+}
+
+juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks)
 {
     const DeliveryGoal goal { *result.targetLufs, result.ceilingDbtp };
     const MeterParts trialParts { result.ceilingDbtp.has_value(), false };
     std::map<int, juce::AudioBuffer<float>> renders;
-    const auto opening = openingTrials();
+    const auto opening = openingTrials (input, std::move (inputBlocks));
     std::vector<std::pair<int, std::future<juce::AudioBuffer<float>>>> besides;
 
     const auto render = [&] (int hundredths)
@@ -275,6 +329,13 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
     return std::move (renders[found.chosen.thresholdHundredths]);
 }
 
+LevelTimeline* FileRender::timelineFor (LevelTimeline& timeline) const
+{
+    // Only the report picture draws levels over time; a timeline's peaks of
+    // every 0.1 s cost as much as the rest of a measurement.
+    return job.report != juce::File() ? &timeline : nullptr;
+}
+
 void FileRender::measureGainReduction (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& limited)
 {
     // The reference render has the limiter off; see GainReductionMeter.
@@ -314,12 +375,17 @@ void FileRender::run()
         if (result.targetLufs)
         {
             // The search's guesses start from the input's loudness.
-            result.inputLevels = measureAudio (input, result.sampleRate, &result.inputTimeline);
+            std::vector<double> inputBlocks;
+            result.inputLevels = measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline), {}, &inputBlocks);
 
             if (job.report != juce::File())
                 result.inputSpectrumDb = longTermSpectrumDb (input, result.sampleRate);
             checkTargetPossible();
-            output = searchLoudness (input);
+
+            if (LoudnessSketch::worthwhile (result.frames, result.sampleRate))
+                expectedRenders = unlimited != nullptr ? 3 : 2;
+
+            output = searchLoudness (input, std::move (inputBlocks));
         }
         else
         {
@@ -328,7 +394,7 @@ void FileRender::run()
                 if (job.report != juce::File())
                     result.inputSpectrumDb = longTermSpectrumDb (input, result.sampleRate);
 
-                return measureAudio (input, result.sampleRate, &result.inputTimeline);
+                return measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline));
             });
 
             output = renderWith (*plugin, input);
@@ -374,7 +440,7 @@ void FileRender::measureWritten (const juce::AudioBuffer<float>& written)
     // The output figures describe the file as written, after its bit-depth
     // conversion (dither, rounding and clipping of integer samples): the
     // samples a reader of the file gets back.
-    result.outputLevels = measureAudio (written, result.sampleRate, &result.outputTimeline);
+    result.outputLevels = measureAudio (written, result.sampleRate, timelineFor (result.outputTimeline));
 
     if (job.report != juce::File())
         result.outputSpectrumDb = longTermSpectrumDb (written, result.sampleRate);

@@ -102,9 +102,12 @@ private:
     juce::AudioBuffer<float> readInput();
     std::unique_ptr<HostedPlugin> makeInstance (const PluginSetup& setup);
     juce::AudioBuffer<float> renderWith (HostedPlugin& instance, const juce::AudioBuffer<float>& input);
-    juce::AudioBuffer<float> renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input);
-    juce::AudioBuffer<float> searchLoudness (const juce::AudioBuffer<float>& input);
-    std::vector<int> openingTrials() const;
+    juce::AudioBuffer<float> renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole = true);
+    juce::AudioBuffer<float> searchLoudness (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks);
+    std::vector<int> openingTrials (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks);
+    std::vector<int> predictedTrials (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks);
+    int firstGuess() const;
+    LevelTimeline* timelineFor (LevelTimeline& timeline) const;
     void measureGainReduction (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& limited);
     void checkTargetPossible() const;
     void measureWritten (const juce::AudioBuffer<float>& written);

@@ -295,6 +295,14 @@ LevelFigures LoudnessMeter::figures() const
     return result;
 }
 
+std::vector<double> LoudnessMeter::everyBlockEnergy() const
+{
+    std::vector<double> energies;
+    for (size_t end = 4; end <= subBlocks.size(); ++end)
+        energies.push_back (std::accumulate (subBlocks.begin() + (ptrdiff_t) end - 4, subBlocks.begin() + (ptrdiff_t) end, 0.0) / (4.0 * subBlockFrames));
+    return energies;
+}
+
 double LoudnessMeter::shortTermLufs() const
 {
     // The last 3 s, the part of a 100 ms piece under way included; silence
@@ -314,7 +322,8 @@ int timelineHopFrames (double sampleRate)
     return juce::jmax (1, (int) std::lround (sampleRate * 0.1));
 }
 
-LevelFigures measureAudio (const juce::AudioBuffer<float>& audio, double sampleRate, LevelTimeline* timeline, MeterParts parts)
+LevelFigures measureAudio (const juce::AudioBuffer<float>& audio, double sampleRate, LevelTimeline* timeline, MeterParts parts,
+                           std::vector<double>* blockEnergies)
 {
     parts.peaksOfEveryPiece = timeline != nullptr;
     LoudnessMeter meter (audio.getNumChannels(), sampleRate, parts);
@@ -342,6 +351,9 @@ LevelFigures measureAudio (const juce::AudioBuffer<float>& audio, double sampleR
             timeline->truePeakDb.push_back ((float) truePeak);
         }
     }
+
+    if (blockEnergies != nullptr)
+        *blockEnergies = meter.blockEnergies();
 
     return meter.figures();
 }

@@ -67,6 +67,10 @@ public:
         for a loudness of several streams gated together. */
     const std::vector<double>& blockEnergies() const noexcept { return blocks; }
 
+    /** The energies of every whole 400 ms block so far, 100 ms apart, the
+        gates not applied: the n-th covers the stream's 100 ms pieces n..n+3. */
+    std::vector<double> everyBlockEnergy() const;
+
 private:
     void filterAndSum (const float* source, int channel, int numSamples);
     float truePeakOf (const float* source, int channel, int numSamples, float floor);
@@ -93,9 +97,11 @@ private:
     juce::int64 framesSinceShortTerm = 0;
 };
 
-/** Measures a whole buffer; fills `timeline` (hop 0.1 s) when not null. */
+/** Measures a whole buffer; fills `timeline` (hop 0.1 s) and
+    `blockEnergies` (LoudnessMeter::blockEnergies()) when not null. */
 LevelFigures measureAudio (const juce::AudioBuffer<float>& audio, double sampleRate,
-                           LevelTimeline* timeline = nullptr, MeterParts parts = {});
+                           LevelTimeline* timeline = nullptr, MeterParts parts = {},
+                           std::vector<double>* blockEnergies = nullptr);
 
 /** The integrated loudness (LUFS) of several meters' streams gated together
     as one programme, -inf when all of it is below the gate. */

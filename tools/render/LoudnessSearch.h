@@ -28,6 +28,9 @@ struct Trial
     few millionths of full scale. */
 inline constexpr double ceilingMargin = 0.01;
 
+/** How far a trial's master lies above the target after the ceiling trim, in LU. */
+double excessLu (const Trial& trial, const DeliveryGoal& goal);
+
 /** The constant gain in dB (0 or less) that brings a trial's true peak to
     the ceiling less the margin, 0 without a ceiling. */
 double ceilingTrimDb (const Trial& trial, const std::optional<double>& ceilingDbtp);
@@ -65,11 +68,23 @@ struct SearchResult
 
     `opening`, when given, are thresholds (shallower first) that take the
     0 dB trial's place: guesses that the caller renders side by side on
-    both cores, so they cost one render's time. One in the window ends the
-    search; otherwise the descent goes on from the deepest, or, when one is
-    too loud, the bracket closes between it and a quiet trial above it (the
-    0 dB trial, rendered then, if none is; when that is loud enough the trim
-    alone reaches the target, as without opening trials). */
+    both cores, so they cost one render's time. A 0 dB guess loud enough
+    for the trim alone, or else one in the window, ends the search;
+    otherwise the descent goes on from the deepest, or, when one is too
+    loud, the bracket closes between the shallowest loud one and a quiet
+    trial above it, found by secants upwards if none is (up to 0 dB, where
+    a loud enough trial needs the trim alone). */
 SearchResult searchThreshold (const DeliveryGoal& goal, const std::function<Trial (int thresholdHundredths)>& measure,
                               const std::vector<int>& opening = {});
+
+/** Opening thresholds for searchThreshold() (shallower first) from
+    predicted trials: `predict` is given thresholds to predict side by side
+    (two a round, at most three rounds) and returns their predicted trials.
+    The first round lies 0.75 dB either side of `firstGuess` (hundredths of
+    a dB). Returns the thresholds whose predicted master lies 0.1 LU and
+    0.35 LU above the target, the shallowest such where the loudness does
+    not rise steadily; 0 dB alone when it is predicted loud enough for the
+    trim alone. */
+std::vector<int> predictedOpening (const DeliveryGoal& goal, int firstGuess,
+                                   const std::function<std::vector<Trial> (const std::vector<int>& thresholdsHundredths)>& predict);
 } // namespace velvet::render
