@@ -70,7 +70,8 @@ struct RenderContext
     the input is followed by as many zeros as the plug-in delays, the first
     `latency` output samples are dropped, and the output has the input's
     length, aligned sample for sample. With a loudness target it searches the
-    limiter threshold over whole renders of the decoded input; with a
+    limiter threshold over whole renders of the decoded input, for a long
+    input placed by the predictions of an excerpt (LoudnessSketch); with a
     ceiling it trims the result by one constant gain. The input and the
     renders are held in memory. Work that does not depend on a render runs
     beside it on its own thread: the input's measurement, the reference
