@@ -309,21 +309,12 @@ namespace
         {
             ++expectedRenders;
             const auto reference = renderAll (std::nullopt, true);
-            const int hop = timelineHopFrames (sampleRate);
 
             for (size_t i = 0; i < limited.size(); ++i)
             {
-                GainReductionMeter whole (threshold);
-                for (int start = 0; start < limited[i].getNumSamples(); start += hop)
-                {
-                    const int count = juce::jmin (hop, limited[i].getNumSamples() - start);
-                    GainReductionMeter part (threshold);
-                    part.add (limited[i], reference[i], start, count);
-                    whole.add (limited[i], reference[i], start, count);
-                    reports[i].gainReductionDb.push_back ((float) part.maxReductionDb());
-                }
-
-                reports[i].maxGainReductionDb = whole.maxReductionDb();
+                auto measured = velvet::render::measureGainReduction (limited[i], reference[i], threshold, timelineHopFrames (sampleRate));
+                reports[i].gainReductionDb = std::move (measured.perHopDb);
+                reports[i].maxGainReductionDb = measured.maxDb;
                 reports[i].gainReductionMeasured = true;
             }
         }

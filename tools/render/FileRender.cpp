@@ -32,9 +32,9 @@ namespace
     }
 
     /** The loudness and true peak of a render, as the search weighs it. */
-    Trial measureTrial (int hundredths, const juce::AudioBuffer<float>& audio, double sampleRate)
+    Trial measureTrial (int hundredths, const juce::AudioBuffer<float>& audio, double sampleRate, MeterParts parts = { true, false })
     {
-        const auto figures = measureAudio (audio, sampleRate, nullptr, { true, false });
+        const auto figures = measureAudio (audio, sampleRate, nullptr, parts);
         return { hundredths, figures.loudnessLufs, figures.truePeakDb };
     }
 
@@ -208,36 +208,16 @@ std::vector<int> FileRender::predictedTrials (const juce::AudioBuffer<float>& in
 
     return predictedOpening (goal, firstGuess(), [&] (const std::vector<int>& thresholds)
     {
+        // A future of std::async waits for its work when destroyed, also
+        // when this one throws.
         const auto predictAt = [&] (int t) { return sketch.predict (t, renderAtThreshold (t, sketch.excerpt(), false)); };
         std::vector<std::future<Trial>> besides;
         for (size_t k = 1; k < thresholds.size(); ++k)
             besides.push_back (std::async (std::launch::async, predictAt, thresholds[k]));
 
-        std::vector<Trial> trials;
-        std::exception_ptr failure;
-        try
-        {
-            trials.push_back (predictAt (thresholds.front()));
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
-
+        std::vector<Trial> trials { predictAt (thresholds.front()) };
         for (auto& b : besides)
-        {
-            try
-            {
-                trials.push_back (b.get());
-            }
-            catch (...)
-            {
-                failure = std::current_exception();
-            }
-        }
-
-        if (failure != nullptr)
-            std::rethrow_exception (failure);
+            trials.push_back (b.get());
 
         return trials;
     });
@@ -290,30 +270,13 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
             found = renders.find (hundredths);
         }
 
-        const auto figures = measureAudio (found->second, result.sampleRate, nullptr, trialParts);
-        return Trial { hundredths, figures.loudnessLufs, figures.truePeakDb };
+        return measureTrial (hundredths, found->second, result.sampleRate, trialParts);
     };
 
-    const auto finishBesides = [&]
-    {
-        for (auto& b : besides)
-            if (b.second.valid())
-                b.second.wait();
-    };
-
-    SearchResult found;
-
-    try
-    {
-        found = searchThreshold (goal, render, opening);
-    }
-    catch (...)
-    {
-        finishBesides();
-        throw;
-    }
-
-    finishBesides();
+    // Guesses the search did not take are finished before it goes on: a
+    // future of std::async waits for its work when destroyed.
+    const auto found = searchThreshold (goal, render, opening);
+    besides.clear();
     result.renders = found.renders;
 
     if (! found.met && ! context.delivery.bestEffort)
@@ -339,19 +302,9 @@ LevelTimeline* FileRender::timelineFor (LevelTimeline& timeline) const
 void FileRender::measureGainReduction (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& limited)
 {
     // The reference render has the limiter off; see GainReductionMeter.
-    const int hop = timelineHopFrames (result.sampleRate);
-    GainReductionMeter whole (result.thresholdDb);
-
-    for (int start = 0; start < limited.getNumSamples(); start += hop)
-    {
-        const int count = juce::jmin (hop, limited.getNumSamples() - start);
-        GainReductionMeter part (result.thresholdDb);
-        part.add (limited, reference, start, count);
-        whole.add (limited, reference, start, count);
-        result.gainReductionDb.push_back ((float) part.maxReductionDb());
-    }
-
-    result.maxGainReductionDb = whole.maxReductionDb();
+    auto measured = velvet::render::measureGainReduction (limited, reference, result.thresholdDb, timelineHopFrames (result.sampleRate));
+    result.gainReductionDb = std::move (measured.perHopDb);
+    result.maxGainReductionDb = measured.maxDb;
     result.gainReductionMeasured = true;
 }
 
@@ -368,51 +321,44 @@ void FileRender::run()
     if (unlimited != nullptr)
         reference = std::async (std::launch::async, [&] { return renderWith (*unlimited, input); });
 
+    // A render that fails here leaves through the future's destructor,
+    // which waits for the reference render (std::async's futures do).
     juce::AudioBuffer<float> output;
 
-    try
+    if (result.targetLufs)
     {
-        if (result.targetLufs)
-        {
-            // The search's guesses start from the input's loudness.
-            std::vector<double> inputBlocks;
-            result.inputLevels = measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline), {}, &inputBlocks);
+        // The search's guesses start from the input's loudness.
+        std::vector<double> inputBlocks;
+        result.inputLevels = measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline), {}, &inputBlocks);
 
+        if (job.report != juce::File())
+            result.inputSpectrumDb = longTermSpectrumDb (input, result.sampleRate);
+        checkTargetPossible();
+
+        if (LoudnessSketch::worthwhile (result.frames, result.sampleRate))
+            expectedRenders = unlimited != nullptr ? 3 : 2;
+
+        output = searchLoudness (input, std::move (inputBlocks));
+    }
+    else
+    {
+        auto inputLevels = std::async (std::launch::async, [&]
+        {
             if (job.report != juce::File())
                 result.inputSpectrumDb = longTermSpectrumDb (input, result.sampleRate);
-            checkTargetPossible();
 
-            if (LoudnessSketch::worthwhile (result.frames, result.sampleRate))
-                expectedRenders = unlimited != nullptr ? 3 : 2;
+            return measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline));
+        });
 
-            output = searchLoudness (input, std::move (inputBlocks));
-        }
-        else
-        {
-            auto inputLevels = std::async (std::launch::async, [&]
-            {
-                if (job.report != juce::File())
-                    result.inputSpectrumDb = longTermSpectrumDb (input, result.sampleRate);
+        output = renderWith (*plugin, input);
+        result.inputLevels = inputLevels.get();
 
-                return measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline));
-            });
-
-            output = renderWith (*plugin, input);
-            result.inputLevels = inputLevels.get();
-
-            if (result.ceilingDbtp)
-                result.trimDb = ceilingTrimDb (measureTrial (0, output, result.sampleRate), result.ceilingDbtp);
-        }
-
-        if (reference.valid())
-            measureGainReduction (reference.get(), output);
+        if (result.ceilingDbtp)
+            result.trimDb = ceilingTrimDb (measureTrial (0, output, result.sampleRate), result.ceilingDbtp);
     }
-    catch (...)
-    {
-        if (reference.valid())
-            reference.wait();
-        throw;
-    }
+
+    if (reference.valid())
+        measureGainReduction (reference.get(), output);
 
     if (result.trimDb != 0.0)
         output.applyGain (juce::Decibels::decibelsToGain ((float) result.trimDb, -1000.0f));

@@ -42,4 +42,20 @@ double GainReductionMeter::maxReductionDb() const noexcept
     // Rounding of the float renders leaves a few millionths of a dB.
     return db < 1.0e-4 ? 0.0 : db;
 }
+
+GainReductionTimeline measureGainReduction (const juce::AudioBuffer<float>& limited, const juce::AudioBuffer<float>& unlimited,
+                                            double thresholdDb, int hopFrames)
+{
+    GainReductionTimeline result;
+
+    for (int start = 0; start < limited.getNumSamples(); start += hopFrames)
+    {
+        GainReductionMeter hop (thresholdDb);
+        hop.add (limited, unlimited, start, juce::jmin (hopFrames, limited.getNumSamples() - start));
+        result.perHopDb.push_back ((float) hop.maxReductionDb());
+        result.maxDb = std::max (result.maxDb, hop.maxReductionDb());
+    }
+
+    return result;
+}
 } // namespace velvet::render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
 
 namespace velvet::render
 {
@@ -32,4 +33,15 @@ private:
     double makeup;
     double smallestRatio = 1.0;
 };
+
+/** The deepest gain reduction in dB of every `hopFrames` of two renders
+    (the report's timeline) and of the whole, the largest of them. */
+struct GainReductionTimeline
+{
+    std::vector<float> perHopDb;
+    double maxDb = 0.0;
+};
+
+GainReductionTimeline measureGainReduction (const juce::AudioBuffer<float>& limited, const juce::AudioBuffer<float>& unlimited,
+                                            double thresholdDb, int hopFrames);
 } // namespace velvet::render

@@ -8,22 +8,21 @@
 
 namespace velvet::render
 {
+const double absoluteGateEnergy = std::pow (10.0, (-70.0 + 0.691) / 10.0);
+
+double energyToLufs (double energy)
+{
+    return energy > 0.0 ? 10.0 * std::log10 (energy) - 0.691 : -std::numeric_limits<double>::infinity();
+}
+
 namespace
 {
     constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
     constexpr int interpolatorTaps = 49;
 
-    /** The absolute gate, -70 LUFS, as a block energy. */
-    const double absoluteGateEnergy = std::pow (10.0, (-70.0 + 0.691) / 10.0);
-
     double toDecibels (double gain)
     {
         return gain > 0.0 ? 20.0 * std::log10 (gain) : minusInfinity;
-    }
-
-    double energyToLufs (double energy)
-    {
-        return energy > 0.0 ? 10.0 * std::log10 (energy) - 0.691 : minusInfinity;
     }
 
     /** Mean energy of the blocks at or above the relative gate (-10 LU). */

@@ -6,6 +6,12 @@
 
 namespace velvet::render
 {
+/** The absolute gate, -70 LUFS, as the mean K-weighted energy of a block. */
+extern const double absoluteGateEnergy;
+
+/** The loudness in LUFS of a mean K-weighted energy, -inf for none. */
+double energyToLufs (double energy);
+
 /** Level figures of one file. Peaks in dB relative to full scale, loudness
     in LUFS, range in LU; -inf for silence. */
 struct LevelFigures

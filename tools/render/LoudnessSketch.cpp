@@ -15,11 +15,6 @@ namespace
     constexpr double kernelWidthLu = 0.5;
     constexpr juce::int64 placeSeed = 0x5ce7c4;
 
-    /** The absolute gate, -70 LUFS, as a block energy. */
-    const double absoluteGateEnergy = std::pow (10.0, (-70.0 + 0.691) / 10.0);
-
-    double lufsOf (double energy) { return 10.0 * std::log10 (energy) - 0.691; }
-
     int framesOf (double seconds, double rate) { return (int) std::lround (seconds * rate); }
 
     juce::int64 excerptFrames (double rate)
@@ -117,7 +112,7 @@ LoudnessSketch::LoudnessSketch (const juce::AudioBuffer<float>& input, double ra
         }
 
     for (auto energy : inputBlocks)
-        inputLevels.push_back (lufsOf (energy));
+        inputLevels.push_back (energyToLufs (energy));
 }
 
 Trial LoudnessSketch::predict (int thresholdHundredths, const juce::AudioBuffer<float>& rendered) const
@@ -145,7 +140,7 @@ Trial LoudnessSketch::predict (int thresholdHundredths, const juce::AudioBuffer<
     std::vector<Pair> pairs;
     for (size_t i = 0; i < pieceInputBlocks.size() && i < outputBlocks.size(); ++i)
         if (pieceInputBlocks[i] >= absoluteGateEnergy && outputBlocks[i] > 0.0)
-            pairs.push_back ({ lufsOf (pieceInputBlocks[i]), pieceInputBlocks[i], outputBlocks[i] });
+            pairs.push_back ({ energyToLufs (pieceInputBlocks[i]), pieceInputBlocks[i], outputBlocks[i] });
 
     // The gain for blocks of one loudness: the pieces' blocks of about that
     // loudness, weighted by how near they are; the nearest alone where the
