@@ -256,6 +256,17 @@ TEST (SectionName, ClickSwitchesTheSectionLikeItsKnob)
     click.release (name);
     EXPECT_EQ (f.bodyEnabled(), 1.0f);
     EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f);
+
+    // Alt or Ctrl with the click resets the amount, as on the knob, and leaves the switch.
+    for (auto key : { ModifierKeys::altModifier, ModifierKeys::ctrlModifier })
+    {
+        f.set (ids::weight, 0.5f);
+        Pointer resetClick { panel, name, ModifierKeys (ModifierKeys::leftButtonModifier | key) };
+        resetClick.press();
+        resetClick.release (name);
+        EXPECT_EQ (f.bodyEnabled(), 1.0f);
+        EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.0f);
+    }
 }
 
 TEST (ValueBox, EditsInPlaceEnterAppliesEscapeDiscardsClickAwayApplies)
