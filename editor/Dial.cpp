@@ -55,11 +55,22 @@ void Dial::mouseDown (const juce::MouseEvent& e)
     if (! leftPressed)
         return;
 
+    // The reset takes the whole press: no turn follows, and a section is not switched.
+    if (SliderGestures::pressResets (e.mods))
+    {
+        leftPressed = false;
+        gestures.resetToDefault();
+        return;
+    }
+
     bumpPressGlow (0.28f);
 
     // A section dial waits to see whether this press becomes a click or a drag.
     if (enableParameter == nullptr)
+    {
+        gestures.beginDrag (e.position);
         Slider::mouseDown (e);
+    }
 }
 
 void Dial::mouseDrag (const juce::MouseEvent& e)
@@ -75,12 +86,14 @@ void Dial::mouseDrag (const juce::MouseEvent& e)
         if (! dragging)
         {
             // Start the turn from the press point, so crossing the threshold does not jump.
-            Slider::mouseDown (e.withNewPosition (e.getMouseDownPosition()));
+            const auto start = e.withNewPosition (e.getMouseDownPosition());
+            gestures.beginDrag (start.position);
+            Slider::mouseDown (start);
             dragging = true;
         }
     }
 
-    Slider::mouseDrag (e);
+    Slider::mouseDrag (gestures.follow (e));
 }
 
 void Dial::mouseUp (const juce::MouseEvent& e)
@@ -99,8 +112,15 @@ void Dial::mouseUp (const juce::MouseEvent& e)
 
 void Dial::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (pressAdjusts (e.mods))
+    // A section's knob has a click of its own: each of the two clicks has
+    // switched the section, and its amount stays.
+    if (enableParameter == nullptr && pressAdjusts (e.mods))
         Slider::mouseDoubleClick (e);
+}
+
+void Dial::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    Slider::mouseWheelMove (e, SliderGestures::wheelFor (e, wheel));
 }
 
 bool Dial::keyPressed (const juce::KeyPress& key)
@@ -121,7 +141,7 @@ bool Dial::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    return Slider::keyPressed (key);
+    return gestures.keyPressed (key) || Slider::keyPressed (key);
 }
 
 void Dial::focusGained (FocusChangeType cause)

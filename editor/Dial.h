@@ -2,6 +2,7 @@
 
 #include "editor/AnimationState.h"
 #include "editor/PanelControl.h"
+#include "editor/SliderGestures.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,10 +10,13 @@ namespace velvet
 {
 /** A rotary dial. For the five sections it doubles as the on/off switch:
     a click or the space bar toggles the section, a drag of 4 pixels or more
-    adjusts the amount. Only the left button adjusts it; the context-menu
-    button asks the host for its menu about the dial's parameter. Its moving
-    values live in the editor's animation state; the dial only bumps the
-    press glow. Message thread. */
+    adjusts the amount; two quick clicks switch it twice and keep the amount.
+    Alt+click or Ctrl+click resets the value (a section's amount without
+    switching it); a double-click resets INPUT and OUTPUT. Shift makes a drag
+    and the wheel finer (SliderGestures). Only the left button adjusts it;
+    the context-menu button asks the host for its menu about the dial's
+    parameter. Its moving values live in the editor's animation state; the
+    dial only bumps the press glow. Message thread. */
 class Dial : public juce::Slider,
              public PanelControl
 {
@@ -24,7 +28,9 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    /** Space toggles a section; Enter opens the value box for typing. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Space toggles a section; Enter opens the value box for typing; the
+        arrows, Page Up/Down, Home and End step the value (SliderGestures). */
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
@@ -41,6 +47,7 @@ public:
     juce::Rectangle<float> knobRect;                          // relative to the dial
     juce::Rectangle<int> readout;                             // the value readout, relative to the dial
     DialMotion* motion = nullptr;                             // in the editor's animation state
+    SliderGestures gestures { *this };
     bool leftPressed = false;
     bool dragging = false;
 

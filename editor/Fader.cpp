@@ -18,29 +18,66 @@ void Fader::mouseDown (const juce::MouseEvent& e)
 {
     showFocusRing (false);
     leftPressed = pressAdjusts (e.mods);
+    dragging = false;
 
     if (e.mods.isPopupMenu())
+    {
         showHostMenu (e.getPosition());
-    else if (leftPressed)
-        Slider::mouseDown (e);
+    }
+    else if (leftPressed && SliderGestures::pressResets (e.mods))
+    {
+        leftPressed = false;
+        gestures.resetToDefault();
+    }
 }
 
 void Fader::mouseDrag (const juce::MouseEvent& e)
 {
-    if (leftPressed)
-        Slider::mouseDrag (e);
+    if (! leftPressed)
+        return;
+
+    if (! dragging)
+    {
+        // The slider's drag starts only now, from the press point, and moves
+        // the value by the pointer's travel since then.
+        const auto start = e.withNewPosition (e.mouseDownPosition);
+        gestures.beginDrag (start.position);
+        Slider::mouseDown (start);
+        dragging = true;
+    }
+
+    Slider::mouseDrag (gestures.follow (e));
 }
 
 void Fader::mouseUp (const juce::MouseEvent& e)
 {
-    if (std::exchange (leftPressed, false))
+    if (std::exchange (leftPressed, false) && dragging)
         Slider::mouseUp (e);
+
+    dragging = false;
 }
 
 void Fader::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (pressAdjusts (e.mods))
         Slider::mouseDoubleClick (e);
+}
+
+void Fader::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    Slider::mouseWheelMove (e, SliderGestures::wheelFor (e, wheel));
+}
+
+bool Fader::hitTest (int x, int y)
+{
+    return (mouseArea.isEmpty() || mouseArea.contains (x, y)) && Slider::hitTest (x, y);
+}
+
+void Fader::resized()
+{
+    Slider::resized();
+    // The cap follows the pointer: a drag the length of the travel crosses the range.
+    setMouseDragSensitivity (std::max (1, juce::roundToInt (travel.getHeight())));
 }
 
 bool Fader::keyPressed (const juce::KeyPress& key)
@@ -52,7 +89,7 @@ bool Fader::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    return Slider::keyPressed (key);
+    return gestures.keyPressed (key) || Slider::keyPressed (key);
 }
 
 void Fader::focusGained (FocusChangeType cause)

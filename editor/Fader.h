@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/PanelControl.h"
+#include "editor/SliderGestures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <vector>
@@ -9,20 +10,33 @@ namespace velvet
 {
 /** A vertical fader whose drawn cap glides to its value: the cap is drawn at
     the value the editor's animation state holds for it, not at the slider's
-    own value. Only the left button moves it; the context-menu button asks
-    the host for its menu about the fader's parameter. Message thread. */
+    own value. A press, on the cap or anywhere on the slot, grabs the cap
+    where it is: nothing moves until the pointer does, and then the cap
+    follows the pointer's movement (at a tenth with Shift), never jumping to
+    where the press was. Alt+click, Ctrl+click and a double-click reset it.
+    Only the left button moves it; the context-menu button asks the host for
+    its menu about the fader's parameter. Message thread. */
 class Fader : public juce::Slider,
               public PanelControl
 {
 public:
-    Fader() : PanelControl (static_cast<juce::Component&> (*this)) {}
+    Fader() : PanelControl (static_cast<juce::Component&> (*this))
+    {
+        setSliderSnapsToMousePosition (false);
+    }
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
-    /** Enter opens the value box for typing; the arrows step as usual. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Enter opens the value box for typing; the arrows, Page Up/Down, Home
+        and End step the value (SliderGestures). */
     bool keyPressed (const juce::KeyPress&) override;
+    /** Only the slot and its readout take the mouse; the room above them is
+        there for the focus ring round a cap at the top of its travel. */
+    bool hitTest (int x, int y) override;
+    void resized() override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
 
@@ -42,8 +56,15 @@ public:
     /** Where the drawn scale has its ticks, as proportions 0..1 of the range. */
     std::vector<float> tickProportions;
 
+    /** The part of the fader that takes the mouse, relative to the fader;
+        empty for all of it. */
+    juce::Rectangle<int> mouseArea;
+
+    SliderGestures gestures { *this };
+
 private:
     bool leftPressed = false;
+    bool dragging = false;
 
     JUCE_DECLARE_NON_COPYABLE (Fader)
 };

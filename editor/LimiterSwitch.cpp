@@ -1,5 +1,6 @@
 #include "editor/LimiterSwitch.h"
 #include "editor/PanelFont.h"
+#include "editor/SliderGestures.h"
 
 #include <utility>
 
@@ -20,9 +21,21 @@ void LimiterSwitch::mouseDown (const juce::MouseEvent& e)
     leftPressed = pressAdjusts (e.mods);
 
     if (e.mods.isPopupMenu())
+    {
         showHostMenu (e.getPosition());
+    }
+    else if (leftPressed && SliderGestures::pressResets (e.mods))
+    {
+        // The panel's one reset gesture: the switch goes to its default.
+        leftPressed = false;
+
+        if (hostParameter != nullptr && getToggleState() != (hostParameter->getDefaultValue() >= 0.5f))
+            setToggleState (! getToggleState(), juce::sendNotificationSync);
+    }
     else if (leftPressed)
+    {
         ToggleButton::mouseDown (e);
+    }
 }
 
 void LimiterSwitch::mouseDrag (const juce::MouseEvent& e)

@@ -9,9 +9,9 @@ namespace velvet
 {
 /** The limiter's on/off switch, drawn as a lit rocker. Its smoothed state and
     flash live in the editor's animation state; a click sets the flash. Only
-    the left button flips it; the context-menu button asks the host for its
-    menu about the switch's parameter. Space or Enter flips it from the
-    keyboard. */
+    the left button flips it; Alt+click or Ctrl+click sets it to its
+    default; the context-menu button asks the host for its menu about the
+    switch's parameter. Space or Enter flips it from the keyboard. */
 class LimiterSwitch : public juce::ToggleButton,
                       public PanelControl
 {

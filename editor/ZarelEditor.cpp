@@ -16,6 +16,14 @@ namespace
 {
     const char* const sectionTooltip = "Drag to adjust. Click or press Space to switch this section on or off.";
 
+    /** Design units above each fader's own rectangle, where the keyboard focus
+        ring round a cap at the top of its travel is drawn. */
+    constexpr int faderRingRoom = 14;
+
+    /** Key steps across a control's travel: a tenth of a decibel on INPUT and
+        OUTPUT (48 dB), one percent on a section's amount. */
+    constexpr int dialKeySteps = 480, sectionKeySteps = 100;
+
 
     /** The parameter ids of the dials, in dial order (INPUT, OUTPUT, then the
         sections in panel order). */
@@ -42,7 +50,8 @@ namespace
 }
 
 ZarelEditor::ZarelEditor (const velvet::EditorLink& link)
-    : juce::AudioProcessorEditor (link.processor), gainReduction (link.gainReduction), published (link.published)
+    : juce::AudioProcessorEditor (link.processor), gainReduction (link.gainReduction), published (link.published),
+      panelUndo (link.processor)
 {
     anim.lastTickMs = juce::Time::getMillisecondCounterHiRes();
 
@@ -161,6 +170,8 @@ void ZarelEditor::setUpDials (juce::AudioProcessorValueTreeState& parameterTree)
         addAndMakeVisible (dial);
         dialAttachments[(size_t) i] = std::make_unique<SliderAttachment> (parameterTree, dialParameterId (i), dial);
         dial.hostParameter = parameterTree.getParameter (dialParameterId (i));
+        dial.gestures.replaceFrameworkModifiers();
+        dial.gestures.stepsAcrossTravel = isSection ? sectionKeySteps : dialKeySteps;
         motion.proportionSmoothed = (float) dial.valueToProportionOfLength (dial.getValue());
 
         // The attachment installs the parameter's own text functions, so ours come after it.
@@ -206,10 +217,12 @@ void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTre
     limiterSwitch.motion = &anim.limiter;
     anim.limiter.onAmount = limiterSwitch.getToggleState() ? 1.0f : 0.0f;
 
-    struct FaderRow { const char* parameterId; const char* title; const char* tooltip; const char* unit; };
+    // Key steps: a tenth of a decibel on the threshold (30 dB); a hundredth
+    // of the travel on the release (about 7 % of the time at 100 ms).
+    struct FaderRow { const char* parameterId; const char* title; const char* tooltip; const char* unit; int keySteps; };
     static constexpr std::array<FaderRow, 2> faderRows {{
-        { velvet::ids::limiterThreshold, "Threshold", "Threshold (dB)", "dB" },
-        { velvet::ids::limiterRelease, "Release", "Release (the limiter's own release control)", "ms" },
+        { velvet::ids::limiterThreshold, "Threshold", "Threshold (dB)", "dB", 300 },
+        { velvet::ids::limiterRelease, "Release", "Release (the limiter's own release control)", "ms", 100 },
     }};
 
     for (size_t i = 0; i < faders.size(); ++i)
@@ -230,6 +243,8 @@ void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTre
         faderAttachments[i] = std::make_unique<SliderAttachment> (parameterTree, faderRows[i].parameterId, fader);
         fader.hostParameter = parameterTree.getParameter (faderRows[i].parameterId);
         fader.valueFromTextFunction = typedValueReader (fader, faderRows[i].unit, 1.0);
+        fader.gestures.replaceFrameworkModifiers();
+        fader.gestures.stepsAcrossTravel = faderRows[i].keySteps;
         // Like the dials, a fader takes the keyboard focus, so the arrows reach it.
         fader.setWantsKeyboardFocus (true);
         anim.limiter.faderValues[i] = (float) fader.getValue();
@@ -275,7 +290,9 @@ void ZarelEditor::resized()
     for (size_t i = 0; i < faders.size(); ++i)
     {
         auto& fader = faders[i];
-        const auto bounds = designRect (layout::faders[i]);
+        const auto own = designRect (layout::faders[i]);
+        const auto bounds = own.withTop (designRect ({ 0, layout::faders[i].y - faderRingRoom, 1, 1 }).getY());
+        fader.mouseArea = own - bounds.getPosition();
         const auto sy = (float) h / layout::designHeight;
         fader.travel = juce::Rectangle<float> (0.0f, velvet::printed::faderTravelTop * sy - (float) bounds.getY(),
                                                (float) bounds.getWidth(),
@@ -370,8 +387,14 @@ void ZarelEditor::mouseUp (const juce::MouseEvent& e)
 {
     const auto section = sectionNameAt (e.getPosition());
 
-    if (section >= 0 && e.mouseWasClicked() && e.mods.isLeftButtonDown()
-        && sectionNameAt (e.getMouseDownPosition()) == section)
+    if (section < 0 || ! e.mouseWasClicked() || ! e.mods.isLeftButtonDown()
+        || sectionNameAt (e.getMouseDownPosition()) != section)
+        return;
+
+    // As on the knob: Alt or Ctrl resets the amount and leaves the switch.
+    if (velvet::SliderGestures::pressResets (e.mods))
+        sectionDial (section).gestures.resetToDefault();
+    else
         sectionDial (section).clickToggle();
 }
 
@@ -390,6 +413,9 @@ std::unique_ptr<juce::ComponentTraverser> ZarelEditor::createKeyboardFocusTraver
 
 bool ZarelEditor::keyPressed (const juce::KeyPress& key)
 {
+    if (panelUndo.keyPressed (key))
+        return true;
+
     // The framework moves the focus from a component with a parent; the plate
     // may be a window of its own, so it takes the first step itself.
     if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))

@@ -8,6 +8,7 @@
 #include "editor/LimiterSwitch.h"
 #include "editor/MetalLook.h"
 #include "editor/PanelLayout.h"
+#include "editor/PanelUndo.h"
 #include "editor/SizedPictures.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,7 +36,9 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     /** Tab visits the controls left to right across the plate (PanelFocusOrder). */
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
-    /** Tab with the focus on the plate itself enters the controls at either end. */
+    /** Tab with the focus on the plate itself enters the controls at either
+        end; Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo and redo (PanelUndo), from
+        the plate or from a control. */
     bool keyPressed (const juce::KeyPress&) override;
 
     // The panel's controls and look, by the names the editor has always used.
@@ -138,6 +141,9 @@ protected:
     std::array<Fader, 2> faders;
     std::unique_ptr<ButtonAttachment> limiterAttachment;
     std::array<std::unique_ptr<SliderAttachment>, 2> faderAttachments;
+
+    /** The gestures made on the panel, for undo and redo. */
+    velvet::PanelUndo panelUndo;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZarelEditor)

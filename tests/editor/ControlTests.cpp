@@ -39,18 +39,6 @@ struct Pointer
     void doubleClick() const { target.mouseDoubleClick (event (downAt)); }
 };
 
-/** Counts the host gestures on one parameter. */
-struct GestureCounter final : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~GestureCounter() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0;
-};
-
 struct ControlFixture : PanelFixture
 {
     ControlFixture()
@@ -131,7 +119,7 @@ TEST (SectionDial, RightClickChangesNothing)
     EXPECT_FLOAT_EQ (f.panel->sectionMotion (0).pressGlow, 0.0f);
 }
 
-TEST (SectionDial, DoubleClickTogglesTwiceAndResetsTheAmount)
+TEST (SectionDial, DoubleClickTogglesTwiceAndKeepsTheAmount)
 {
     ControlFixture f;
     Pointer first { f.body(), f.bodyCentre() };
@@ -141,11 +129,11 @@ TEST (SectionDial, DoubleClickTogglesTwiceAndResetsTheAmount)
     first.release (f.bodyCentre());
     EXPECT_EQ (f.bodyEnabled(), 0.0f);
     second.press();
-    second.doubleClick();
     second.release (f.bodyCentre());
+    second.doubleClick();
 
     EXPECT_EQ (f.bodyEnabled(), 1.0f);
-    EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.0f) << "the parameter's default";
+    EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f) << "a quick off and on keeps the amount";
 }
 
 TEST (PlainDial, InputTurnsAtOnceAndDoubleClickOnlyResets)
@@ -268,6 +256,17 @@ TEST (SectionName, ClickSwitchesTheSectionLikeItsKnob)
     click.release (name);
     EXPECT_EQ (f.bodyEnabled(), 1.0f);
     EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.5f);
+
+    // Alt or Ctrl with the click resets the amount, as on the knob, and leaves the switch.
+    for (auto key : { ModifierKeys::altModifier, ModifierKeys::ctrlModifier })
+    {
+        f.set (ids::weight, 0.5f);
+        Pointer resetClick { panel, name, ModifierKeys (ModifierKeys::leftButtonModifier | key) };
+        resetClick.press();
+        resetClick.release (name);
+        EXPECT_EQ (f.bodyEnabled(), 1.0f);
+        EXPECT_FLOAT_EQ (f.plain (ids::weight), 0.0f);
+    }
 }
 
 TEST (ValueBox, EditsInPlaceEnterAppliesEscapeDiscardsClickAwayApplies)

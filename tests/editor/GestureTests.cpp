@@ -346,3 +346,439 @@ TEST (Wheel, OverAReadoutMovesItsControlByOneStepAsOverTheControl)
         EXPECT_NEAR (moved[1], moved[0], 1.0e-4f) << kind.name << ": the readout passes the wheel to its control";
     }
 }
+
+//==============================================================================
+// The panel's gestures, control kind by control kind: what a parameter holds
+// after each, with and without the modifier keys.
+namespace
+{
+/** The kinds of control, each set away from its default. */
+enum class Kind { input, body, threshold, release, limiter };
+
+struct Hand
+{
+    PanelFixture& f;
+    Kind kind;
+
+    juce::Component& control() const
+    {
+        auto& p = *f.panel;
+        switch (kind)
+        {
+            case Kind::input:     return p.dials[0];
+            case Kind::body:      return p.sectionDial (0);
+            case Kind::threshold: return p.faders[0];
+            case Kind::release:   return p.faders[1];
+            case Kind::limiter:   return p.limiterSwitch;
+        }
+        return p.limiterSwitch;
+    }
+
+    juce::Slider* slider() const { return dynamic_cast<juce::Slider*> (&control()); }
+
+    const char* parameterId() const
+    {
+        switch (kind)
+        {
+            case Kind::input:     return ids::in;
+            case Kind::body:      return ids::weight;
+            case Kind::threshold: return ids::limiterThreshold;
+            case Kind::release:   return ids::limiterRelease;
+            case Kind::limiter:   return ids::limiterEnabled;
+        }
+        return ids::in;
+    }
+
+    /** Where a user grabs it: a knob's centre, a fader's cap, the switch's middle. */
+    juce::Point<float> grip() const
+    {
+        if (auto* fader = dynamic_cast<Fader*> (&control()))
+            return capCentre (*fader, 0.0f);
+        return control().getLocalBounds().getCentre().toFloat();
+    }
+
+    /** A point on a fader's cap: across runs from -1 (its top) to 1 (its bottom). */
+    static juce::Point<float> capCentre (Fader& fader, float across)
+    {
+        const auto proportion = (float) fader.valueToProportionOfLength (fader.getValue());
+        const auto capHeight = printed::faderCapHeight * (float) fader.getWidth();
+        return { 0.46f * (float) fader.getWidth(), capCentreY (fader.travel, proportion) + 0.45f * across * capHeight };
+    }
+
+    /** The end of a fader's slot farthest from its cap. */
+    juce::Point<float> farEndOfTrack() const
+    {
+        auto& fader = dynamic_cast<Fader&> (control());
+        const auto high = fader.valueToProportionOfLength (fader.getValue()) > 0.5;
+        return { 0.46f * (float) fader.getWidth(), high ? fader.travel.getBottom() - 2.0f : fader.travel.getY() + 2.0f };
+    }
+
+    juce::MouseEvent event (juce::Point<float> at, juce::Point<float> downAt, ModifierKeys mods, int clicks,
+                            bool dragged, juce::Time time) const
+    {
+        auto& target = control();
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, mods.withFlags (ModifierKeys::leftButtonModifier),
+                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                 &target, &target, time, downAt, time, clicks, dragged };
+    }
+
+    /** One click; the second of two counts as a double-click, as the
+        framework reports two clicks 250 ms apart. */
+    void click (juce::Point<float> at, ModifierKeys mods = {}, int clicks = 1, juce::Time time = juce::Time (100000)) const
+    {
+        control().mouseDown (event (at, at, mods, clicks, false, time));
+        control().mouseUp (event (at, at, mods, clicks, false, time));
+        if (clicks > 1)
+            control().mouseDoubleClick (event (at, at, mods, clicks, false, time));
+    }
+
+    void twoClicks (juce::Point<float> at, ModifierKeys mods = {}) const
+    {
+        click (at, mods, 1, juce::Time (100000));
+        click (at, mods, 2, juce::Time (100250));
+    }
+
+    /** A drag straight up by some pixels, in ten steps. */
+    void dragUp (float pixels, ModifierKeys mods = {}) const
+    {
+        const auto from = grip();
+        control().mouseDown (event (from, from, mods, 1, false, juce::Time (100000)));
+        for (int i = 1; i <= 10; ++i)
+            control().mouseDrag (event (from.translated (0.0f, -pixels * (float) i / 10.0f), from, mods, 1, true, juce::Time (100000 + i)));
+        control().mouseUp (event (from.translated (0.0f, -pixels), from, mods, 1, true, juce::Time (100020)));
+    }
+
+    /** The control's position across its travel, 0..1. */
+    double proportion() const { return slider()->valueToProportionOfLength (slider()->getValue()); }
+
+    /** How far a pointer moves to take a control across its travel. */
+    double pixelsForTravel() const
+    {
+        if (auto* fader = dynamic_cast<Fader*> (&control()))
+            return std::round (fader->travel.getHeight());
+        return 250.0;   // the framework's rotary drag
+    }
+};
+
+const ModifierKeys none, shift (ModifierKeys::shiftModifier), alt (ModifierKeys::altModifier),
+                   ctrl (ModifierKeys::ctrlModifier);
+
+/** The panel with each control set away from its default and the limiter on. */
+struct GestureFixture : PanelFixture
+{
+    GestureFixture()
+    {
+        set (ids::in, -3.0f);
+        set (ids::weight, 0.5f);
+        set (ids::limiterEnabled, 1.0f);
+        set (ids::limiterThreshold, -10.0f);
+        set (ids::limiterRelease, 250.0f);
+        panel->settle();
+    }
+};
+
+const char* nameOf (Kind k)
+{
+    const char* names[] { "INPUT", "BODY", "threshold", "release", "limiter switch" };
+    return names[(int) k];
+}
+} // namespace
+
+TEST (Gestures, ClicksResetsAndDoubleClicksOnEveryKindOfControl)
+{
+    enum class Gesture { click, twoClicks, clickOnTrack, pressAcrossTheCap };
+    const char* gestureNames[] { "click", "two clicks 250 ms apart", "click on the track", "press across the cap" };
+    // What the parameter holds after the gesture, and BODY's switch after it
+    // (it starts on). Settings: INPUT -3 dB, BODY 50 %, threshold -10 dB,
+    // release 250 ms, limiter on; defaults 0 dB, 0 %, -2 dB, 100 ms, off.
+    struct Row { Kind kind; Gesture gesture; ModifierKeys mods; float value; float bodyOn; };
+    const Row rows[] {
+        { Kind::input,     Gesture::click,     none,  -3.0f,   1.0f },
+        { Kind::input,     Gesture::twoClicks, none,   0.0f,   1.0f },
+        { Kind::input,     Gesture::click,     alt,    0.0f,   1.0f },
+        { Kind::input,     Gesture::click,     ctrl,   0.0f,   1.0f },
+        { Kind::input,     Gesture::click,     shift, -3.0f,   1.0f },
+        // A section's knob: a click switches, two quick clicks switch twice
+        // and keep the amount; Alt or Ctrl resets the amount and leaves the switch.
+        { Kind::body,      Gesture::click,     none,   0.5f,   0.0f },
+        { Kind::body,      Gesture::twoClicks, none,   0.5f,   1.0f },
+        { Kind::body,      Gesture::click,     shift,  0.5f,   0.0f },
+        { Kind::body,      Gesture::click,     alt,    0.0f,   1.0f },
+        { Kind::body,      Gesture::click,     ctrl,   0.0f,   1.0f },
+        { Kind::body,      Gesture::twoClicks, alt,    0.0f,   1.0f },
+        // A fader: a press grabs the cap where it is; a click on the track does not jump.
+        { Kind::threshold, Gesture::click,             none,  -10.0f, 1.0f },
+        { Kind::threshold, Gesture::pressAcrossTheCap, none,  -10.0f, 1.0f },
+        { Kind::threshold, Gesture::clickOnTrack,      none,  -10.0f, 1.0f },
+        { Kind::threshold, Gesture::twoClicks,         none,   -2.0f, 1.0f },
+        { Kind::threshold, Gesture::click,             alt,    -2.0f, 1.0f },
+        { Kind::threshold, Gesture::click,             ctrl,   -2.0f, 1.0f },
+        { Kind::release,   Gesture::click,             none,  250.0f, 1.0f },
+        { Kind::release,   Gesture::pressAcrossTheCap, none,  250.0f, 1.0f },
+        { Kind::release,   Gesture::clickOnTrack,      none,  250.0f, 1.0f },
+        { Kind::release,   Gesture::twoClicks,         none,  100.0f, 1.0f },
+        { Kind::release,   Gesture::click,             alt,   100.0f, 1.0f },
+        { Kind::release,   Gesture::click,             ctrl,  100.0f, 1.0f },
+        // The switch: a click flips it, Alt or Ctrl sets its default.
+        { Kind::limiter,   Gesture::click,     none,   0.0f,   1.0f },
+        { Kind::limiter,   Gesture::twoClicks, none,   1.0f,   1.0f },
+        { Kind::limiter,   Gesture::click,     alt,    0.0f,   1.0f },
+        { Kind::limiter,   Gesture::click,     ctrl,   0.0f,   1.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        GestureFixture f;
+        const Hand hand { f, row.kind };
+        const auto name = juce::String (nameOf (row.kind)) + ", " + gestureNames[(int) row.gesture]
+                        + " with modifiers " + juce::String (row.mods.getRawFlags());
+
+        switch (row.gesture)
+        {
+            case Gesture::click:        hand.click (hand.grip(), row.mods); break;
+            case Gesture::twoClicks:    hand.twoClicks (hand.grip(), row.mods); break;
+            case Gesture::clickOnTrack: hand.click (hand.farEndOfTrack(), row.mods); break;
+            case Gesture::pressAcrossTheCap:
+                for (auto across : { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f })
+                    hand.click (Hand::capCentre (dynamic_cast<Fader&> (hand.control()), across), row.mods);
+                break;
+        }
+
+        EXPECT_NEAR (f.plain (hand.parameterId()), row.value, 1.0e-4f) << name;
+        EXPECT_EQ (f.plain (ids::bodyEnabled), row.bodyOn) << name;
+    }
+}
+
+TEST (Gestures, DragsFollowThePointerAndShiftMakesThemTenTimesFiner)
+{
+    // A drag of 20 pixels up: the value moves by 20 pixels' share of the
+    // travel (250 pixels turn a knob across its range; a fader's cap follows
+    // the pointer), a tenth of that with Shift held from the press or
+    // pressed during the drag. On a section's knob the drag neither switches
+    // the section nor jumps at its 4-pixel threshold.
+    for (auto kind : { Kind::input, Kind::body, Kind::threshold, Kind::release })
+    {
+        for (auto mods : { none, shift })
+        {
+            GestureFixture f;
+            const Hand hand { f, kind };
+            const auto before = hand.proportion();
+            hand.dragUp (20.0f, mods);
+
+            const auto expected = 20.0 / hand.pixelsForTravel() * (mods.isShiftDown() ? 0.1 : 1.0);
+            EXPECT_NEAR (hand.proportion() - before, expected, 0.02 * expected + 2.0e-4)
+                << nameOf (kind) << (mods.isShiftDown() ? " with Shift" : "");
+            EXPECT_EQ (f.plain (ids::bodyEnabled), 1.0f) << nameOf (kind);
+        }
+    }
+
+    // Shift pressed halfway: the first 10 pixels at full speed, the rest at a tenth.
+    GestureFixture f;
+    const Hand hand { f, Kind::input };
+    auto& input = hand.control();
+    const auto from = hand.grip();
+    const auto before = hand.proportion();
+    input.mouseDown (hand.event (from, from, none, 1, false, juce::Time (1000)));
+    input.mouseDrag (hand.event (from.translated (0.0f, -10.0f), from, none, 1, true, juce::Time (1001)));
+    input.mouseDrag (hand.event (from.translated (0.0f, -20.0f), from, shift, 1, true, juce::Time (1002)));
+    input.mouseDrag (hand.event (from.translated (0.0f, -30.0f), from, shift, 1, true, juce::Time (1003)));
+    input.mouseUp (hand.event (from.translated (0.0f, -30.0f), from, shift, 1, true, juce::Time (1004)));
+    EXPECT_NEAR (hand.proportion() - before, (10.0 + 2.0) / 250.0, 1.0e-4);
+}
+
+TEST (Gestures, ShiftTakesATenthOfAWheelNotch)
+{
+    juce::MouseWheelDetails notch {};
+    notch.deltaY = 50.0f / 256.0f;
+
+    for (auto kind : { Kind::input, Kind::body, Kind::threshold, Kind::release })
+    {
+        double moved[2] {};
+        for (int fine = 0; fine < 2; ++fine)
+        {
+            GestureFixture f;
+            const Hand hand { f, kind };
+            const auto before = hand.proportion();
+            const auto at = hand.grip();
+            hand.control().mouseWheelMove (eventFor (hand.control(), at, at, fine != 0 ? shift : none, false, juce::Time (5000)), notch);
+            moved[fine] = hand.proportion() - before;
+        }
+        EXPECT_GT (moved[0], 0.0) << nameOf (kind);
+        EXPECT_NEAR (moved[1], 0.1 * moved[0], 0.01 * moved[0] + 1.0e-3) << nameOf (kind);
+    }
+}
+
+TEST (Gestures, KeysStepByWhatTheReadoutShows)
+{
+    using juce::KeyPress;
+    const KeyPress up (KeyPress::upKey), down (KeyPress::downKey), right (KeyPress::rightKey), left (KeyPress::leftKey),
+                   shiftUp (KeyPress::upKey, shift, 0), shiftDown (KeyPress::downKey, shift, 0),
+                   pageUp (KeyPress::pageUpKey), pageDown (KeyPress::pageDownKey),
+                   home (KeyPress::homeKey), end (KeyPress::endKey), ctrlUp (KeyPress::upKey, ctrl, 0);
+
+    // From a setting, the value after one key. INPUT and the threshold step
+    // by 0.1 dB, an amount by 1 %, the release by a hundredth of its travel
+    // (at least 1 ms); Shift takes a tenth, Page ten steps, Home and End the
+    // ends. A value between steps first lands on the next step.
+    struct Row { Kind kind; float from; KeyPress key; float to; };
+    const Row rows[] {
+        { Kind::input,     -3.0f,   up,         -2.9f },
+        { Kind::input,     -3.0f,   right,      -2.9f },
+        { Kind::input,     -3.0f,   down,       -3.1f },
+        { Kind::input,     -3.0f,   left,       -3.1f },
+        { Kind::input,     -3.0f,   shiftUp,    -2.99f },
+        { Kind::input,     -3.0f,   shiftDown,  -3.01f },
+        { Kind::input,     -3.0f,   pageUp,     -2.0f },
+        { Kind::input,     -3.0f,   pageDown,   -4.0f },
+        { Kind::input,     -3.0f,   home,      -24.0f },
+        { Kind::input,     -3.0f,   end,        24.0f },
+        { Kind::input,     -3.456f, up,         -3.4f },
+        { Kind::input,     -3.456f, down,       -3.5f },
+        { Kind::input,     23.95f,  up,         24.0f },
+        { Kind::input,     24.0f,   pageUp,     24.0f },
+        { Kind::input,     -3.0f,   ctrlUp,     -3.0f },
+        { Kind::body,      0.5f,    up,          0.51f },
+        { Kind::body,      0.5f,    shiftUp,     0.501f },
+        { Kind::body,      0.5f,    pageDown,    0.4f },
+        { Kind::body,      0.5f,    home,        0.0f },
+        { Kind::body,      0.5f,    end,         1.0f },
+        { Kind::body,      0.0f,    down,        0.0f },
+        { Kind::threshold, -10.0f,  up,         -9.9f },
+        { Kind::threshold, -10.0f,  shiftDown, -10.01f },
+        { Kind::threshold, -10.0f,  pageUp,     -9.0f },
+        { Kind::threshold, -10.0f,  home,      -30.0f },
+        { Kind::threshold, -10.0f,  end,         0.0f },
+        { Kind::release,   100.0f,  up,        103.0f },
+        { Kind::release,   100.0f,  down,       97.0f },
+        { Kind::release,   100.0f,  pageUp,    173.0f },
+        { Kind::release,     1.0f,  up,          2.0f },
+        { Kind::release,     1.0f,  shiftUp,     2.0f },
+        { Kind::release,   100.0f,  home,        1.0f },
+        { Kind::release,   100.0f,  end,      1000.0f },
+    };
+
+    for (const auto& row : rows)
+    {
+        GestureFixture f;
+        const Hand hand { f, row.kind };
+        f.set (hand.parameterId(), row.from);
+        auto* control = hand.slider();
+        const auto isStep = ! row.key.getModifiers().isCtrlDown();
+        EXPECT_EQ (control->keyPressed (row.key), isStep) << nameOf (row.kind) << " " << row.key.getTextDescription();
+        EXPECT_NEAR (f.plain (hand.parameterId()), row.to, 1.0e-4f) << nameOf (row.kind) << " from " << row.from
+                                                                      << ", " << row.key.getTextDescription();
+    }
+
+    // A press of an arrow is one host gesture.
+    GestureFixture f;
+    GestureCounter gestures (f.parameter (ids::in));
+    f.panel->dials[0].keyPressed (up);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+}
+
+//==============================================================================
+namespace
+{
+const juce::KeyPress undoKey ('z', ModifierKeys::ctrlModifier, 0), redoKey ('z', ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 0),
+                     redoKeyY ('y', ModifierKeys::ctrlModifier, 0);
+}
+
+TEST (Undo, EachGestureIsOneStepUndoneAndRedoneInTurn)
+{
+    GestureFixture f;
+    auto& p = *f.panel;
+
+    // Five gestures: a drag of INPUT, a value typed into the threshold, an
+    // Alt+click reset of BODY, a click that switches TAPE off, a click on the
+    // limiter switch; then the values after each, the settings first.
+    std::vector<std::map<juce::String, float>> after { allValues (f) };
+    Hand { f, Kind::input }.dragUp (25.0f);
+    after.push_back (allValues (f));
+    typeInto (p.faders[0], "-14.5");
+    after.push_back (allValues (f));
+    Hand { f, Kind::body }.click (Hand { f, Kind::body }.grip(), alt);
+    after.push_back (allValues (f));
+    const auto tape = p.sectionDial (1).getLocalBounds().getCentre().toFloat();
+    p.sectionDial (1).mouseDown (eventFor (p.sectionDial (1), tape, tape, ModifierKeys::leftButtonModifier));
+    p.sectionDial (1).mouseUp (eventFor (p.sectionDial (1), tape, tape, ModifierKeys::leftButtonModifier));
+    after.push_back (allValues (f));
+    Hand { f, Kind::limiter }.click (Hand { f, Kind::limiter }.grip());
+    after.push_back (allValues (f));
+
+    for (size_t i = 1; i < after.size(); ++i)
+        ASSERT_NE (after[i], after[i - 1]) << "gesture " << i << " changed something";
+    EXPECT_FLOAT_EQ (after[2].at (ids::limiterThreshold), -14.5f);
+    EXPECT_FLOAT_EQ (after[3].at (ids::weight), 0.0f);
+    EXPECT_FLOAT_EQ (after[4].at (ids::tapeEnabled), 0.0f);
+
+    // Ctrl+Z takes one gesture back at a time, to the settings and no further.
+    for (size_t i = after.size() - 1; i > 0; --i)
+    {
+        EXPECT_TRUE (p.keyPressed (undoKey));
+        EXPECT_EQ (allValues (f), after[i - 1]) << "undo back to before gesture " << i;
+    }
+    EXPECT_TRUE (p.keyPressed (undoKey)) << "the key is the panel's even with nothing left";
+    EXPECT_EQ (allValues (f), after[0]);
+
+    // Ctrl+Shift+Z and Ctrl+Y redo them in order.
+    for (size_t i = 1; i < after.size(); ++i)
+    {
+        EXPECT_TRUE (p.keyPressed (i % 2 == 0 ? redoKey : redoKeyY));
+        EXPECT_EQ (allValues (f), after[i]) << "redo of gesture " << i;
+    }
+
+    // The controls show what undo set.
+    p.keyPressed (undoKey);
+    p.keyPressed (undoKey);
+    EXPECT_TRUE (p.limiterSwitch.getToggleState());
+    EXPECT_FLOAT_EQ (f.plain (ids::tapeEnabled), 1.0f);
+    EXPECT_NEAR (p.faders[0].getValue(), -14.5, 1.0e-4);
+}
+
+TEST (Undo, ChangesFromTheHostAreNoStepsAndUndoReachesTheHostAsAGesture)
+{
+    GestureFixture f;
+    auto& p = *f.panel;
+
+    // Automation and a preset: nothing to undo.
+    f.set (ids::out, 4.0f);
+    f.set (ids::weight, 0.7f);
+    f.processor.setCurrentProgram (0);
+    const auto fromHost = allValues (f);
+    p.keyPressed (undoKey);
+    EXPECT_EQ (allValues (f), fromHost);
+    EXPECT_FALSE (p.panelUndo.canUndo());
+
+    // A step on the panel, then automation of another parameter: undo takes
+    // back the panel's step and leaves the host's change.
+    f.set (ids::in, -3.0f);
+    Hand { f, Kind::input }.dragUp (25.0f);
+    const auto dragged = f.plain (ids::in);
+    ASSERT_GT (dragged, -3.0f);
+    f.set (ids::out, -6.0f);
+    f.set (ids::limiterThreshold, -20.0f);
+
+    GestureCounter gestures (f.parameter (ids::in));
+    p.keyPressed (undoKey);
+    EXPECT_NEAR (f.plain (ids::in), -3.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (f.plain (ids::out), -6.0f);
+    EXPECT_FLOAT_EQ (f.plain (ids::limiterThreshold), -20.0f);
+    EXPECT_EQ (gestures.begins, 1) << "the host records the undo as a gesture";
+    EXPECT_EQ (gestures.ends, 1);
+    EXPECT_FALSE (p.panelUndo.canUndo()) << "the undo itself is no new step";
+
+    p.keyPressed (redoKey);
+    EXPECT_FLOAT_EQ (f.plain (ids::in), dragged);
+    EXPECT_FALSE (p.panelUndo.canRedo());
+
+    // A press that moves nothing, and garbage typed into a readout, are no steps.
+    Hand { f, Kind::threshold }.click (Hand { f, Kind::threshold }.grip());
+    typeInto (p.faders[0], "abc");
+    p.keyPressed (undoKey);
+    EXPECT_NEAR (f.plain (ids::in), -3.0f, 1.0e-4f) << "undo went straight to the drag";
+
+    // Other keys with Ctrl are not the panel's.
+    EXPECT_FALSE (p.keyPressed (juce::KeyPress ('x', ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (p.keyPressed (juce::KeyPress ('z', {}, 'z')));
+}

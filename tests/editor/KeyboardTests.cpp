@@ -258,3 +258,75 @@ TEST (Keyboard, SpaceOrEnterFlipsTheLimiterSwitch)
     EXPECT_EQ (s.plain (ids::limiterEnabled), 1.0f);
     EXPECT_TRUE (ringShown (&s.panel->limiterSwitch));
 }
+
+TEST (Keyboard, KeysStepVisiblyAndCtrlZUndoesFromAFocusedControl)
+{
+    ShownPanel s;
+    s.tab();
+    ASSERT_EQ (s.focused(), &s.panel->dials[0]);
+    const auto before = s.values();
+
+    // INPUT starts at 3.5 dB: 0.1 dB a press, a tenth with Shift, ten steps
+    // a page (from between two steps, the first lands on a step).
+    s.press (KeyPress (KeyPress::upKey));
+    EXPECT_NEAR (s.plain (ids::in), 3.6f, 1.0e-4f);
+    s.press (KeyPress (KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_NEAR (s.plain (ids::in), 3.61f, 1.0e-4f);
+    s.press (KeyPress (KeyPress::pageDownKey));
+    EXPECT_NEAR (s.plain (ids::in), 2.7f, 1.0e-4f);
+    s.press (KeyPress (KeyPress::endKey));
+    EXPECT_NEAR (s.plain (ids::in), 24.0f, 1.0e-4f);
+    EXPECT_EQ (s.panel->dials[0].getTextFromValue (s.panel->dials[0].getValue()), "24.0 dB");
+
+    // The undo keys reach the panel from the focused dial, a step at a time.
+    const auto ctrl = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    s.press (KeyPress ('z', ctrl, 0));
+    EXPECT_NEAR (s.plain (ids::in), 2.7f, 1.0e-4f);
+    s.press (KeyPress ('z', ctrl, 0));
+    s.press (KeyPress ('z', ctrl, 0));
+    s.press (KeyPress ('z', ctrl, 0));
+    EXPECT_EQ (s.values(), before);
+    s.press (KeyPress ('y', ctrl, 0));
+    EXPECT_NEAR (s.plain (ids::in), 3.6f, 1.0e-4f);
+    s.press (KeyPress ('z', ctrl.withFlags (juce::ModifierKeys::shiftModifier), 0));
+    EXPECT_NEAR (s.plain (ids::in), 3.61f, 1.0e-4f);
+    EXPECT_EQ (s.focused(), &s.panel->dials[0]);
+}
+
+TEST (Pointer, TwoQuickClicksOnASectionKeepItsAmountAndAPressOnACapMovesNothing)
+{
+    ShownPanel s;
+    XTestPointer pointer;
+    ASSERT_TRUE (pointer.isOpen());
+
+    const auto clickAt = [&] (juce::Point<int> screen)
+    {
+        pointer.moveTo (screen);
+        pump (40);
+        pointer.button (true);
+        pump (40);
+        pointer.button (false);
+    };
+
+    // Two clicks 250 ms apart on BODY: off and on again, its amount kept.
+    auto& body = s.panel->sectionDial (0);
+    const auto knob = (body.getScreenPosition().toFloat() + body.knobRect.getCentre()).roundToInt();
+    clickAt (knob);
+    pump (170);   // the second press 250 ms after the first
+    clickAt (knob);
+    pump (300);
+    EXPECT_FLOAT_EQ (s.plain (ids::weight), 0.62f);
+    EXPECT_FLOAT_EQ (s.plain (ids::bodyEnabled), 1.0f);
+
+    // A click on the threshold's cap, and one on its track far below it.
+    auto& threshold = s.panel->faders[0];
+    const auto proportion = (float) threshold.valueToProportionOfLength (threshold.getValue());
+    const auto slotX = juce::roundToInt (0.46f * (float) threshold.getWidth());
+    const auto cap = threshold.getScreenPosition() + juce::Point<int> (slotX, juce::roundToInt (capCentreY (threshold.travel, proportion)));
+    clickAt (cap);
+    pump (300);
+    EXPECT_FLOAT_EQ (s.plain (ids::limiterThreshold), -22.31f);
+    clickAt (threshold.getScreenPosition() + juce::Point<int> (slotX, juce::roundToInt (threshold.travel.getY() + 3.0f)));
+    pump (300);
+    EXPECT_FLOAT_EQ (s.plain (ids::limiterThreshold), -22.31f);
+}

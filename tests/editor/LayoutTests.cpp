@@ -46,8 +46,16 @@ TEST (PanelLayout, ControlsSitInTheirDesignRectanglesAtTheInitialSize)
         EXPECT_EQ (p.plateRects[i], p.designRect (layout::sectionPlates[i])) << i;
 
     EXPECT_EQ (p.limiterPanelRect, p.designRect (layout::limiterPanel));
-    EXPECT_EQ (p.faders[0].getBounds(), p.designRect (layout::faders[0]));
-    EXPECT_EQ (p.faders[1].getBounds(), p.designRect (layout::faders[1]));
+    for (size_t i = 0; i < p.faders.size(); ++i)
+    {
+        // The mouse finds a fader in its own rectangle; the fader reaches a
+        // little higher only to draw the focus ring round a cap at the top.
+        const auto own = p.designRect (layout::faders[i]);
+        EXPECT_EQ (p.faders[i].mouseArea + p.faders[i].getPosition(), own) << i;
+        EXPECT_TRUE (p.faders[i].getBounds().contains (own)) << i;
+        EXPECT_EQ (p.faders[i].getBottom(), own.getBottom()) << i;
+        EXPECT_LE (own.getY() - p.faders[i].getY(), 10) << i;
+    }
     EXPECT_EQ (p.scaledBackdrop.getBounds(), p.getLocalBounds());
 }
 

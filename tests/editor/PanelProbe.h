@@ -36,6 +36,7 @@ public:
     using ZarelEditor::meterLedUnlitScaled;
     using ZarelEditor::meterRect;
     using ZarelEditor::metalLook;
+    using ZarelEditor::panelUndo;
     using ZarelEditor::paleSunFrames;
     using ZarelEditor::plateRects;
     using ZarelEditor::platePieces;
@@ -79,6 +80,18 @@ struct GuiEnvironment final : ::testing::Environment
     void SetUp() override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
     void TearDown() override { gui.reset(); }
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+
+/** Counts the host gestures on one parameter. */
+struct GestureCounter final : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~GestureCounter() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { (starting ? begins : ends)++; }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0;
 };
 
 /** A processor and its panel at the initial size. */

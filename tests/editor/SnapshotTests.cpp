@@ -94,3 +94,47 @@ TEST (PanelSnapshots, EditingCardTurnAndSwitchedOffSection)
         EXPECT_TRUE (writePng (f.panel->snapshot(), "panel-1200x400-body-off.png"));
     }
 }
+
+TEST (PanelSnapshots, FocusRingRoundAFaderCapAtTheTopIsDrawnWhole)
+{
+    // Both faders at the top of their travel, each with its focus ring: the
+    // ring shows as much above the cap as below it, at the smallest, the
+    // default and the largest size.
+    for (auto width : { 820, 1200, 1920 })
+    {
+        PanelFixture f;
+        f.panel->setSize (width, width / 3);
+        f.set (ids::limiterEnabled, 1.0f);
+        f.set (ids::limiterThreshold, 0.0f);
+        f.set (ids::limiterRelease, 1000.0f);
+        f.panel->settle();
+        const auto plain = f.panel->snapshot();
+
+        for (auto& fader : f.panel->faders)
+            fader.showFocusRing (true);
+
+        const auto ringed = f.panel->snapshot();
+        EXPECT_TRUE (writePng (ringed, "panel-" + juce::String (width) + "x" + juce::String (width / 3) + "-focus-top.png"));
+
+        for (auto& fader : f.panel->faders)
+        {
+            const auto capY = fader.getY() + capCentreY (fader.travel, 1.0f);
+            int above = 0, below = 0;
+            const auto area = fader.getBounds().expanded (12);
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto a = plain.getPixelAt (x, y), b = ringed.getPixelAt (x, y);
+                    const auto differs = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                                       + std::abs (a.getBlue() - b.getBlue()) > 24;
+                    if (differs)
+                        ((float) y < capY ? above : below)++;
+                }
+
+            EXPECT_GT (below, 10) << fader.getTitle() << " at " << width;
+            EXPECT_NEAR ((float) above, (float) below, 0.2f * (float) below)
+                << fader.getTitle() << " at " << width << ": the ring's top half is drawn";
+        }
+    }
+}
