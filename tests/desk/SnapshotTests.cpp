@@ -44,7 +44,7 @@ TEST_F (DeskSnapshot, TheWindowAtTwoSizes)
     const juce::File folder (VELVET_SNAPSHOT_DIR);
     folder.createDirectory();
 
-    for (int width : { 820, 1500 })
+    for (int width : { 820, 1200 })
     {
         const auto size = DeskView::sizeForWidth (width);
         view.setSize (size.x, size.y);
