@@ -25,7 +25,7 @@ void DeskPlayer::setDeviceFormat (double sampleRate, int blockSize, int inputCha
 {
     const juce::SpinLock::ScopedLockType lock (configLock);
     device = { sampleRate > 0.0 ? sampleRate : 48000.0, juce::jmax (1, blockSize), inputChannels, outputChannels };
-    configure();
+    configure (true);
 }
 
 std::unique_ptr<LoadedTrack> DeskPlayer::swapTrack (std::unique_ptr<LoadedTrack> track)
@@ -34,11 +34,11 @@ std::unique_ptr<LoadedTrack> DeskPlayer::swapTrack (std::unique_ptr<LoadedTrack>
     auto previous = std::move (current);
     current = std::move (track);
     playing.store (false);
-    configure();
+    configure (false);
     return previous;
 }
 
-void DeskPlayer::configure()
+void DeskPlayer::configure (bool keepPosition)
 {
     prepared = false;
     processRate = current != nullptr ? current->sampleRate : device.rate;
@@ -73,9 +73,11 @@ void DeskPlayer::configure()
     }
 
     tap.setFormat (channels, processRate);
-    readPosition = tailLeft = sinceSeek = 0;
+    // A new device format keeps the track where it was; a new track starts at its beginning.
+    readPosition = keepPosition && current != nullptr ? juce::jlimit ((juce::int64) 0, current->frames(), readPosition) : 0;
+    tailLeft = sinceSeek = 0;
     blockRead = maxWork;   // nothing mastered yet
-    publishedRead.store (0);
+    publishedRead.store (readPosition);
     publishedSinceSeek.store (0);
     publishedBacklog.store (0.0);
     seekRequest.store (-1);

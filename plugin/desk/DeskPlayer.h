@@ -87,7 +87,7 @@ private:
         int blockSize = 512, inputs = 2, outputs = 2;
     };
 
-    void configure();   // under the lock
+    void configure (bool keepPosition);   // under the lock
     void produceTrack (int frames) noexcept;
     void produceLive (const float* const* inputs, int numInputs, int offset, int frames) noexcept;
     void processWork (int frames) noexcept;

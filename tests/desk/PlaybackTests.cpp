@@ -87,6 +87,13 @@ TEST_F (DeskPlayback, ShowsThePositionThatIsHeard)
     // The device's own output latency is heard later still.
     player.setOutputLatency (128);
     EXPECT_EQ (player.heardPosition(), 30000 + 2560 - latency - 128);
+
+    // The device reopened at another rate: the track stays where it was
+    // mastered up to, and keeps playing.
+    player.setOutputLatency (0);
+    player.setDeviceFormat (44100.0, 512, 2, 2);
+    EXPECT_EQ (player.heardPosition(), 30000 + 2560);
+    EXPECT_TRUE (player.isPlaying());
 }
 
 TEST_F (DeskPlayback, LoopsRoundWithoutAGapOrStopsAfterTheTail)
