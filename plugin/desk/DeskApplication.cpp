@@ -4,6 +4,7 @@
 #include "plugin/desk/DeskLayout.h"
 #include "plugin/desk/DeskSession.h"
 #include "plugin/desk/DeskView.h"
+#include "plugin/desk/ExportPanel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -108,6 +109,7 @@ public:
 
     void shutdown() override
     {
+        exportWindow.reset();
         if (session != nullptr)
         {
             properties.getUserSettings()->setValue (windowWidthKey, view->getWidth());
@@ -126,7 +128,12 @@ public:
 
     void systemRequestedQuit() override
     {
-        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+        // An export stops at its next block and removes its temporary file;
+        // its pipeline needs the message loop until then.
+        if (exportJob.isRunning())
+            exportJob.cancel();
+
+        if (exportJob.isRunning() || juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
             juce::Timer::callAfterDelay (100, [] { if (auto* app = JUCEApplicationBase::getInstance()) app->systemRequestedQuit(); });
         else
             quit();
@@ -179,8 +186,29 @@ private:
 
     void exportMaster()
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Export master",
-                                                "Export is not available in this build yet; velvet-render masters the file.");
+        if (session->player.track() == nullptr)
+            return;
+
+        if (exportWindow == nullptr)
+        {
+            auto panel = std::make_unique<ExportPanel> (*session, *processor, exportJob);
+            exportPanel = panel.get();
+            juce::DialogWindow::LaunchOptions dialog;
+            dialog.content.setOwned (panel.release());
+            dialog.dialogTitle = "Export master";
+            dialog.useNativeTitleBar = true;
+            dialog.resizable = false;
+            dialog.componentToCentreAround = window.get();
+            // Not modal: the panel and the playback carry on while it exports.
+            exportWindow.reset (dialog.create());
+        }
+        else if (! exportJob.isRunning())
+        {
+            exportPanel->proposeOutput();
+        }
+
+        exportWindow->setVisible (true);
+        exportWindow->toFront (true);
     }
 
     void showDeviceSettings()
@@ -200,8 +228,11 @@ private:
     juce::AudioDeviceManager devices;
     std::unique_ptr<juce::AudioProcessor> processor;
     std::unique_ptr<DeskSession> session;
+    ExportJob exportJob { makeProcessor };
     std::unique_ptr<DeskView> view;
     std::unique_ptr<DeskWindow> window;
+    std::unique_ptr<juce::DialogWindow> exportWindow;
+    ExportPanel* exportPanel = nullptr;
     std::unique_ptr<juce::FileChooser> chooser;
 };
 } // namespace velvet::desk

@@ -1,8 +1,8 @@
 #include "plugin/desk/LoadedTrack.h"
 
-#include "InputFile.h"
-#include "LoudnessMeter.h"
-#include "RenderError.h"
+#include "input/InputFile.h"
+#include "measure/LoudnessMeter.h"
+#include "common/RenderError.h"
 
 namespace velvet::desk
 {

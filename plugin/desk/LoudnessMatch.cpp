@@ -1,6 +1,6 @@
 #include "plugin/desk/LoudnessMatch.h"
 
-#include "LoudnessMeter.h"
+#include "measure/LoudnessMeter.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "plugin/desk/MeterFeed.h"
 
-#include "LoudnessMeter.h"
+#include "measure/LoudnessMeter.h"
 
 namespace velvet::desk
 {

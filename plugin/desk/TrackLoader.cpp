@@ -1,6 +1,6 @@
 #include "plugin/desk/TrackLoader.h"
 
-#include "RenderError.h"
+#include "common/RenderError.h"
 
 namespace velvet::desk
 {

@@ -4,7 +4,7 @@
 #include "DeskTestSupport.h"
 #include "plugin/desk/LoudnessMatch.h"
 
-#include "LoudnessMeter.h"
+#include "measure/LoudnessMeter.h"
 
 #include <chrono>
 #include <cmath>
