@@ -2,7 +2,9 @@
 // delivery options byte for byte; a cancelled export leaves nothing; the
 // track being mastered is never overwritten.
 #include "DeskTestSupport.h"
+#include "plugin/desk/DeskSession.h"
 #include "plugin/desk/ExportJob.h"
+#include "plugin/desk/ExportPanel.h"
 
 namespace juce
 {
@@ -134,4 +136,41 @@ TEST_F (DeskExport, NeverOverwritesTheTrackBeingMastered)
     juce::MemoryBlock after;
     ASSERT_TRUE (input.loadFileAsData (after));
     EXPECT_TRUE (after == original);
+}
+
+TEST_F (DeskExport, TheDialogProposesAMasterBesideTheTrackAndExportsIt)
+{
+    const auto input = file ("Song.flac");
+    {
+        // A FLAC track, as people bring them.
+        juce::AudioBuffer<float> audio (2, 48000);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 48000; ++i)
+                audio.setSample (ch, i, programme (ch, i, 48000.0, 0.3f));
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (input), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, 48000));
+    }
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "desk-export";
+    options.folderName = directory.getFullPathName();
+    juce::PropertiesFile settings (options);
+    auto processor = makeProcessor (setting);
+    DeskSession session (*processor, factory(), settings);
+    ASSERT_EQ (session.openNow (input), "");
+
+    ExportJob job (factory());
+    ExportPanel panel (session, *processor, job);
+    EXPECT_EQ (panel.output(), file ("Song master.wav"));
+    const auto choices = panel.choices();
+    EXPECT_FALSE (choices.targetLufs.has_value());
+    EXPECT_FALSE (choices.ceilingDbtp.has_value());
+    EXPECT_EQ (choices.bits, 24);
+
+    ASSERT_TRUE (panel.startExport());
+    const auto outcome = finish (job);
+    ASSERT_TRUE (outcome.has_value() && outcome->written) << (outcome ? outcome->summary : juce::String());
+    EXPECT_EQ (readAudio (file ("Song master.wav")).getNumSamples(), 48000);
 }
