@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/desk/InProcessPlugin.h"
 #include "plugin/desk/LoadedTrack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,19 +10,22 @@
 #include <optional>
 #include <thread>
 
+namespace velvet::render { class HostedPlugin; }
+
 namespace velvet::desk
 {
 /** The level Compare plays the original at: the master's integrated loudness
     less the original's, both of the whole track. The original's is measured
-    once when the track opens; the master's by mastering the whole track
-    offline with the current setting, on a thread of its own, again whenever
-    the setting changes. One gain for the whole track, known before play
+    once when the track opens; the master's by the renderer's own plug-in
+    pass over the whole track with the current setting (the master the
+    export writes, before delivery) and its meter, on a thread of its own,
+    again whenever the setting changes. One gain for the whole track, known before play
     starts, the same wherever one listens and however often one seeks or
     loops, as delivery measures a master. Message thread. */
 class LoudnessMatch
 {
 public:
-    using ProcessorFactory = std::function<std::unique_ptr<juce::AudioProcessor>()>;
+    using ProcessorFactory = InProcessSource::Factory;
 
     explicit LoudnessMatch (ProcessorFactory makeProcessor);
     ~LoudnessMatch();
@@ -48,7 +52,8 @@ private:
     void finish();
 
     ProcessorFactory makeProcessor;
-    std::unique_ptr<juce::AudioProcessor> processor;
+    std::unique_ptr<InProcessSource> source;
+    std::unique_ptr<render::HostedPlugin> plugin;
     std::thread worker;
     std::atomic<bool> cancelled { false }, done { false };
     double originalLufs = 0.0;
