@@ -3,7 +3,9 @@
 // build/snapshots/ (the README's picture is one of them).
 #include "DeskTestSupport.h"
 #include "plugin/desk/DeskLayout.h"
+#include "plugin/desk/DeskSession.h"
 #include "plugin/desk/DeskView.h"
+#include "plugin/desk/ExportPanel.h"
 
 using namespace velvet::desk;
 using namespace velvet::desk::test;
@@ -65,7 +67,49 @@ TEST_F (DeskSnapshot, TheWindowAtTwoSizes)
         EXPECT_TRUE (out.openedOk() && format.writeImageToStream (image, out)) << png.getFullPathName();
     }
 
+    // The Export dialog beside it.
+    ExportJob job ([] { return std::unique_ptr<juce::AudioProcessor> (new VelvetPress()); });
+    ExportPanel exportPanel (session, *processor, job);
+    {
+        const auto png = folder.getChildFile ("desk-export.png");
+        png.deleteFile();
+        juce::FileOutputStream out (png);
+        juce::PNGImageFormat format;
+        EXPECT_TRUE (out.openedOk() && format.writeImageToStream (exportPanel.createComponentSnapshot (exportPanel.getLocalBounds()), out));
+    }
+
     // Sizes outside the panel's are brought within them.
     EXPECT_EQ (DeskView::sizeForWidth (400).x, layout::minWidth);
     EXPECT_EQ (DeskView::sizeForWidth (4000).x, layout::maxWidth);
+}
+
+TEST_F (DeskSnapshot, TheDesksKeys)
+{
+    const auto song = file ("song.wav");
+    writeWav (song, 48000.0, 2, 48000, [] (int ch, int i) { return programme (ch, i, 48000.0, 0.3f); });
+    juce::PropertiesFile::Options options;
+    options.applicationName = "desk-keys";
+    options.folderName = directory.getFullPathName();
+    juce::PropertiesFile settings (options);
+    auto processor = makeProcessor();
+    DeskSession session (*processor, [] { return std::unique_ptr<juce::AudioProcessor> (new VelvetPress()); }, settings);
+    ASSERT_EQ (session.openNow (song), "");
+    int opened = 0;
+    DeskView view (session, *processor, { [&] { ++opened; }, {}, {}, {} });
+
+    EXPECT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (session.player.isPlaying());
+    EXPECT_TRUE (view.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FALSE (session.player.isPlaying());
+
+    EXPECT_TRUE (view.keyPressed (juce::KeyPress ('c', {}, 'c')));
+    EXPECT_TRUE (session.player.isComparing());
+    EXPECT_TRUE (view.keyPressed (juce::KeyPress ('l', {}, 'l')));
+    EXPECT_TRUE (session.player.isLooping());
+    EXPECT_TRUE (view.keyPressed (juce::KeyPress ('O', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (opened, 1);
+
+    // Keys the desk does not use go on to whoever wants them.
+    EXPECT_FALSE (view.keyPressed (juce::KeyPress ('x', {}, 'x')));
+    EXPECT_FALSE (view.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
 }
