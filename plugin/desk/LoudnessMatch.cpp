@@ -42,9 +42,9 @@ void LoudnessMatch::start (const LoadedTrack& track, const juce::MemoryBlock& st
     {
         try
         {
-            const auto master = render::renderThrough (*plugin, track.audio, latency, blockSize, cancelled,
+            const auto mastered = render::renderThrough (*plugin, track.audio, latency, blockSize, cancelled,
                                                        [] (double) {}, track.file.getFullPathName());
-            measured.store (render::measureAudio (master, track.sampleRate, nullptr, { false, false, false }).loudnessLufs);
+            measured.store (render::measureAudio (mastered, track.sampleRate, nullptr, { false, false, false }).loudnessLufs);
             done.store (true);
         }
         catch (const render::RenderError&)
