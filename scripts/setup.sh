@@ -27,6 +27,8 @@ product_packages=(
   libebur128-dev libflac-dev libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libasound2-dev
+  # The Standalone desk converts a track's rate for the audio device.
+  libsamplerate0-dev
 )
 
 test_packages=(
