@@ -205,10 +205,13 @@ void AlbumMaster::writeAll (Tracks& outputs)
     // All files are finished before the first is renamed into place.
     std::vector<std::unique_ptr<OutputFile>> files;
     const auto gain = juce::Decibels::decibelsToGain ((float) trimDb, -1000.0f);
+    juce::int64 streamFrame = 0;   // a gapless track's dither runs on from the one before
 
     for (size_t i = 0; i < jobs.size(); ++i)
     {
-        files.push_back (std::make_unique<OutputFile> (jobs[i].output, sampleRate, channels, context.bits, context.delivery.dither));
+        files.push_back (std::make_unique<OutputFile> (jobs[i].output, sampleRate, channels, context.bits, context.delivery.dither,
+                                                       gapless ? streamFrame : 0));
+        streamFrame += outputs[i].getNumSamples();
         auto& output = outputs[i];
         if (trimDb != 0.0)
             output.applyGain (gain);
