@@ -2,8 +2,12 @@
 #include "common/RenderError.h"
 
 #if defined (_WIN32)
- #define NOMINMAX
- #define WIN32_LEAN_AND_MEAN
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #ifndef WIN32_LEAN_AND_MEAN
+  #define WIN32_LEAN_AND_MEAN
+ #endif
  #include <windows.h>
 #else
  #include <sys/stat.h>
