@@ -2,7 +2,9 @@
 // 44.1 kHz stereo 24-bit file with the demo's settings:
 //   P  the hosted plug-in over the decoded file in memory (no meters, no files);
 //   R1 velvet-render writing a 24-bit master, its summary included;
-//   R2 velvet-render to -14 LUFS under a -1 dBTP ceiling.
+//   R2 velvet-render to -14 LUFS under a -1 dBTP ceiling;
+//   D  the report's work (measurements over time, spectra, the picture) for
+//      a 21-minute master against the run (--report-minutes, 0 to skip).
 // CPU time from getrusage (the renders' as a child process's), wall time
 // from a steady clock, and the load average of the machine before and after.
 #include "delivery/OutputFile.h"
@@ -13,9 +15,12 @@
 #include "hosting/PluginSetup.h"
 #include "input/DemoProgramme.h"
 #include "input/InputFile.h"
+#include "measure/LongTermSpectrum.h"
+#include "report/ReportPicture.h"
 
 #include <juce_events/juce_events.h>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
@@ -41,6 +46,13 @@ double processCpuSeconds()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
 double now()
@@ -142,13 +154,64 @@ Cost measureRenderer (const std::vector<std::string>& arguments)
     return cost;
 }
 
+/** D: the report picture of a long master, drawn and written as the
+    renderer does, from the measurements of the input and the master that a
+    render with --report made. The gain reduction's curve follows the
+    master's peaks (its shape costs the same whatever its values). */
+double measureDrawing (const juce::File& input, const juce::File& master, const juce::File& picture)
+{
+    RenderReport report;
+    const auto read = [] (const juce::File& f, double& rate)
+    {
+        auto reader = openInputFile (f);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        readInputBlock (*reader, f, audio, audio.getNumSamples(), 0);
+        rate = reader->sampleRate;
+        return audio;
+    };
+
+    {
+        const auto audio = read (input, report.sampleRate);
+        report.inputLevels = measureAudio (audio, report.sampleRate, &report.inputTimeline);
+        report.inputSpectrumDb = longTermSpectrumDb (audio, report.sampleRate);
+        report.frames = audio.getNumSamples();
+        report.channels = audio.getNumChannels();
+    }
+    {
+        const auto audio = read (master, report.sampleRate);
+        auto t0 = threadCpuSeconds();
+        measureAudio (audio, report.sampleRate);
+        auto t1 = threadCpuSeconds();
+        report.outputLevels = measureAudio (audio, report.sampleRate, &report.outputTimeline);
+        auto t2 = threadCpuSeconds();
+        report.outputSpectrumDb = longTermSpectrumDb (audio, report.sampleRate);
+        auto t3 = threadCpuSeconds();
+        std::printf ("   a master's measurement %.2f s CPU, with its timeline %.2f s, its spectrum %.2f s\n", t1 - t0, t2 - t1, t3 - t2);
+    }
+
+    report.input = input;
+    report.output = master;
+    report.limiterOn = true;
+    report.thresholdDb = -1.0;
+    report.ceilingDbtp = -1.0;
+    report.targetLufs = -14.0;
+    report.gainReductionMeasured = true;
+    for (auto db : report.outputTimeline.samplePeakDb)
+        report.gainReductionDb.push_back (juce::jlimit (0.0f, 6.0f, db + 6.0f));
+    report.maxGainReductionDb = 6.0;
+
+    const auto cpu = threadCpuSeconds();
+    writeReportPicture (report, picture);
+    return threadCpuSeconds() - cpu;
+}
+
 int runBench (const juce::StringArray& args)
 {
     juce::File bundle (VELVET_BUNDLE_PATH);
     std::string renderer = VELVET_RENDER_EXE;
-    double minutes = 4.0;
+    double minutes = 4.0, reportMinutes = 21.0;
     int repeats = 3;
-    bool keep = false;
+    bool keep = false, reportOnly = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -156,10 +219,12 @@ int runBench (const juce::StringArray& args)
         else if (args[i] == "--renderer" && i + 1 < args.size()) renderer = args[++i].toStdString();
         else if (args[i] == "--minutes" && i + 1 < args.size())  minutes = juce::jlimit (0.34, 20.0, args[++i].getDoubleValue());
         else if (args[i] == "--repeats" && i + 1 < args.size())  repeats = juce::jlimit (1, 20, args[++i].getIntValue());
+        else if (args[i] == "--report-minutes" && i + 1 < args.size()) reportMinutes = juce::jlimit (0.0, 60.0, args[++i].getDoubleValue());
         else if (args[i] == "--keep")                             keep = true;
+        else if (args[i] == "--report-only")                      reportOnly = true;
         else
         {
-            std::fprintf (stderr, "usage: velvet_render_bench [--plugin BUNDLE] [--renderer EXE] [--minutes M] [--repeats N] [--keep]\n");
+            std::fprintf (stderr, "usage: velvet_render_bench [--plugin BUNDLE] [--renderer EXE] [--minutes M] [--repeats N] [--report-minutes M] [--report-only] [--keep]\n");
             return 2;
         }
     }
@@ -196,7 +261,7 @@ int runBench (const juce::StringArray& args)
             best.wall = juce::jmin (best.wall, c.wall);
         };
 
-        for (int run = 0; run < repeats; ++run)
+        for (int run = 0; run < (reportOnly ? 0 : repeats); ++run)
         {
             keepCheapest (p, measurePlugIn (bundle, input, 512));
             keepCheapest (r1, measureRenderer (plain));
@@ -207,27 +272,64 @@ int runBench (const juce::StringArray& args)
                      minutes, repeats);
         std::printf ("load average before: %s, after: %s; %u hardware threads\n",
                      loadBefore.toRawUTF8(), loadAverage().toRawUTF8(), std::thread::hardware_concurrency());
-        std::printf ("%-34s %9s %9s %9s %9s\n", "", "CPU s", "wall s", "CPU/P", "wall/P");
-
         const auto row = [&] (const char* name, const Cost& c)
         {
             std::printf ("%-34s %9.2f %9.2f %9.2f %9.2f\n", name, c.cpu, c.wall, c.cpu / p.cpu, c.wall / p.wall);
         };
 
-        row ("P  plug-in over the decoded file", p);
-        row ("R1 plain render to 24-bit", r1);
-        row ("R2 render to -14 LUFS, -1 dBTP", r2);
+        const bool met = reportOnly || (r1.cpu <= 1.5 * p.cpu && r2.cpu <= 3.5 * p.cpu && r2.wall <= 2.0 * p.wall);
 
-        const bool met = r1.cpu <= 1.5 * p.cpu && r2.cpu <= 3.5 * p.cpu && r2.wall <= 2.0 * p.wall;
-        std::printf ("goals: R1 <= 1.5 P (CPU) %s, R2 <= 3.5 P (CPU) %s, R2 <= 2 P (wall) %s\n",
-                     r1.cpu <= 1.5 * p.cpu ? "met" : "MISSED", r2.cpu <= 3.5 * p.cpu ? "met" : "MISSED",
-                     r2.wall <= 2.0 * p.wall ? "met" : "MISSED");
+        if (! reportOnly)
+        {
+            std::printf ("%-34s %9s %9s %9s %9s\n", "", "CPU s", "wall s", "CPU/P", "wall/P");
+            row ("P  plug-in over the decoded file", p);
+            row ("R1 plain render to 24-bit", r1);
+            row ("R2 render to -14 LUFS, -1 dBTP", r2);
+            std::printf ("goals: R1 <= 1.5 P (CPU) %s, R2 <= 3.5 P (CPU) %s, R2 <= 2 P (wall) %s\n",
+                         r1.cpu <= 1.5 * p.cpu ? "met" : "MISSED", r2.cpu <= 3.5 * p.cpu ? "met" : "MISSED",
+                         r2.wall <= 2.0 * p.wall ? "met" : "MISSED");
+        }
+        bool drawingMet = true;
+
+        if (reportMinutes > 0.0)
+        {
+            // D: a long file with --report against the same run with
+            // --gain-reduction (the second render that --report implies):
+            // the difference is the report's own work, its measurements over
+            // time, its spectra and its picture.
+            const auto longInput = folder.getChildFile ("long-track.wav");
+            writeInput (longInput, rate, juce::jmax (1, (int) std::lround (reportMinutes * 3.0)));
+            auto withReport = plain;
+            withReport[1] = longInput.getFullPathName().toStdString();
+            auto withoutReport = withReport;
+            withoutReport.push_back ("--gain-reduction");
+            withReport.push_back ("--report");
+            withReport.push_back (folder.getChildFile ("long.png").getFullPathName().toStdString());
+
+            Cost reported { 1.0e9, 1.0e9 }, unreported = reported;
+            double drawing = 1.0e9;
+            for (int run = 0; run < repeats; ++run)
+            {
+                keepCheapest (unreported, measureRenderer (withoutReport));
+                keepCheapest (reported, measureRenderer (withReport));
+                drawing = juce::jmin (drawing, measureDrawing (longInput, juce::File (output), folder.getChildFile ("drawn.png")));
+            }
+
+            const Cost report { reported.cpu - unreported.cpu, reported.wall - unreported.wall };
+            drawingMet = report.cpu <= 0.1 * reported.cpu;
+            std::printf ("D  %.0f min: run with --report %.2f s CPU, %.2f s wall; with --gain-reduction %.2f s CPU, %.2f s wall\n",
+                         reportMinutes, reported.cpu, reported.wall, unreported.cpu, unreported.wall);
+            std::printf ("   the report's work %.2f s CPU (%.1f %% of the run), %.2f s wall (%.1f %%); the picture alone %.2f s CPU; goal <= 10 %% (CPU) %s\n",
+                         report.cpu, 100.0 * report.cpu / reported.cpu, report.wall, 100.0 * report.wall / reported.wall,
+                         drawing, drawingMet ? "met" : "MISSED");
+        }
+
         if (keep)
             std::printf ("input and master kept in %s\n", folder.getFullPathName().toRawUTF8());
         else
             folder.deleteRecursively();
 
-        return met ? 0 : 3;
+        return met && drawingMet ? 0 : 3;
     }
     catch (const std::exception& e)
     {

@@ -121,11 +121,14 @@ TEST_F (AlbumTest, GaplessTracksJoinedEqualTheRenderOfTheJoinedInput)
 {
     // Cuts 20 ms after a burst's end (1.5 s, 2.8 s): the limiter is releasing there.
     const auto tracks = cutProgramme ({ 72960, 62400, 40000 });
-    const std::vector<std::string> settings { "--float", "--set", "limiter_enabled=on", "--set", "limiter_threshold=-8" };
-
-    for (auto block : { "512", "100" })
+    // Float files, and integer files whose dither runs on across the cuts
+    // as in one file.
+    for (auto [block, format] : { std::pair { "512", "--float" }, std::pair { "100", "--float" },
+                                  std::pair { "512", "--bits=24" }, std::pair { "100", "--bits=24" },
+                                  std::pair { "512", "--bits=16" }, std::pair { "100", "--bits=16" } })
     {
-        SCOPED_TRACE (testing::Message() << "block " << block);
+        SCOPED_TRACE (testing::Message() << "block " << block << ", " << format);
+        const std::vector<std::string> settings { format, "--set", "limiter_enabled=on", "--set", "limiter_threshold=-8" };
         auto args = std::vector<std::string> { path (tracks[0]), path (tracks[1]), path (tracks[2]), "--gapless",
                                                "-o", path (file ("gapless")), "--block", block };
         args.insert (args.end(), settings.begin(), settings.end());

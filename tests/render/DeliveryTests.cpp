@@ -274,3 +274,85 @@ TEST_F (DeliveryTest, FloatFilesAreWrittenWithoutDither)
     const auto out = readAudio (file ("float.wav"));
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
 }
+
+TEST_F (DeliveryTest, TheJsonSaysWhetherTheTargetIsMetAndByHowMuchAMissFallsShort)
+{
+    const auto whisper = file ("whisper.wav");
+    writeWav (whisper, 48000.0, 2, 3 * 48000, [] (int ch, int i) { return testProgramme (ch, i, 48000.0, 0.002f); });
+
+    struct Case { const char* name; juce::File input; std::vector<std::string> options; juce::var met; bool shortfall; };
+    for (const auto& c : { Case { "met", quietDynamic(), { "--target-lufs", "-16" }, true, false },
+                           Case { "best-effort miss", whisper, { "--target-lufs", "-6", "--best-effort" }, false, true },
+                           Case { "no target", whisper, {}, juce::var(), false } })
+    {
+        SCOPED_TRACE (c.name);
+        auto args = c.options;
+        args.insert (args.end(), { path (c.input), "-o", path (file ("out.wav")), "--json" });
+        const auto run = render (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+
+        const auto summary = parseSummary (run.out);
+        EXPECT_TRUE (summary["target_met"] == c.met) << run.out;
+        ASSERT_EQ (! summary["target_shortfall_lu"].isVoid(), c.shortfall) << run.out;
+
+        if (c.shortfall)
+            EXPECT_NEAR ((double) summary["target_shortfall_lu"], -6.0 - referenceLoudness (file ("out.wav")).first, 0.01);
+    }
+}
+
+TEST_F (DeliveryTest, AnUnreachableTargetNamesWhatWouldReachItAndWritesNothing)
+{
+    // At the default release the limiter pumps before -9 LUFS fits under
+    // -2 dBTP; the slowest release reaches it (tested above).
+    auto args = std::vector<std::string> { path (demoExcerpt()), "-o", path (file ("never.wav")), "--target-lufs", "-9", "--ceiling", "-2",
+                                           "--set", "weight=0.35", "--set", "heat=0.3", "--set", "air=0.25", "--set", "punch=0.3" };
+    auto run = render (args);
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (lineCount (run.err), 1) << run.err;
+    EXPECT_NE (run.err.find ("out of reach"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("the slowest limiter release reaches it: --set limiter_release=1000"), std::string::npos) << run.err;
+    EXPECT_FALSE (file ("never.wav").exists());
+
+    // Out of reach at any release: the loudest target within reach, which
+    // then is met.
+    const auto whisper = file ("whisper.wav");
+    writeWav (whisper, 48000.0, 2, 3 * 48000, [] (int ch, int i) { return testProgramme (ch, i, 48000.0, 0.002f); });
+    run = render ({ path (whisper), "-o", path (file ("never.wav")), "--target-lufs", "-6" });
+    EXPECT_EQ (run.exitCode, 1);
+    const auto advice = juce::String (run.err).fromFirstOccurrenceOf ("a target of ", false, false);
+    ASSERT_TRUE (advice.contains ("LUFS or quieter is within reach")) << run.err;
+    EXPECT_FALSE (file ("never.wav").exists());
+
+    const auto reachable = advice.upToFirstOccurrenceOf (" LUFS", false, false).toStdString();
+    run = render ({ path (whisper), "-o", path (file ("reached.wav")), "--target-lufs", reachable, "--json" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE ((bool) parseSummary (run.out)["target_met"]) << run.out;
+}
+
+TEST_F (DeliveryTest, TheSummaryNamesTheInputsFormatAndWarnsOfAClippedInput)
+{
+    // A sine driven 3.5 dB over full scale: flat tops in every word; the
+    // same sine at -6 dBFS has none.
+    const auto sine = [] (float gain) { return [gain] (int, int i) { return juce::jlimit (-1.0f, 1.0f, gain * std::sin (0.05f * (float) i)); }; };
+
+    struct Case { int bits; const char* format; float gain; bool clipped; };
+    for (const auto& c : { Case { 8, "8-bit", 1.5f, true }, Case { 16, "16-bit", 1.5f, true }, Case { 24, "24-bit", 0.5f, false },
+                           Case { 32, "32-bit float", 1.5f, true }, Case { 32, "32-bit float", 0.5f, false } })
+    {
+        SCOPED_TRACE (testing::Message() << c.format << ", gain " << c.gain);
+        writeWav (file ("in.wav"), 48000.0, 2, 48000, sine (c.gain), c.bits);
+
+        const auto text = render ({ path (file ("in.wav")), "-o", path (file ("out.wav")), "--bits", "16" });
+        ASSERT_EQ (text.exitCode, 0) << text.err;
+        EXPECT_NE (text.out.find (std::string (", ") + c.format + " in, 16-bit out,"), std::string::npos) << text.out;
+        EXPECT_EQ (text.out.find ("warning: the input is clipped") != std::string::npos, c.clipped) << text.out;
+
+        const auto json = parseSummary (render ({ path (file ("in.wav")), "-o", path (file ("out.wav")), "--json" }).out);
+        EXPECT_EQ (json["input_format"].toString(), juce::String (c.format));
+        EXPECT_EQ ((int) json["input_clipped_runs"] > 0, c.clipped);
+        int inputWarnings = 0;
+        for (const auto& w : *json["warnings"].getArray())
+            inputWarnings += w.toString().startsWith ("the input is clipped") ? 1 : 0;
+        EXPECT_EQ (inputWarnings, c.clipped ? 1 : 0) << json["warnings"].size();
+    }
+}

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <unistd.h>
 
 using namespace velvet::render::test;
 
@@ -218,4 +219,58 @@ TEST_F (RenderErrorTest, OneBadFileInABatchFailsAloneAndTheRunExitsNonZero)
     EXPECT_EQ (lineCount (run.err), 1) << run.err;
     EXPECT_NE (run.err.find ("junk.wav: not a readable"), std::string::npos) << run.err;
     EXPECT_EQ (fileNames (out), juce::StringArray ({ "good.wav" }));
+}
+
+TEST_F (RenderErrorTest, AnOutputThatIsAnInputUnderAnotherNameIsRefusedAndTheInputKept)
+{
+    // Links to good.wav: symbolic, hard, and a folder that leads back here.
+    const auto good = directory.getChildFile ("good.wav");
+    const auto at = [this] (const char* name) { return directory.getChildFile (name).getFullPathName().toStdString(); };
+    ASSERT_TRUE (good.createSymbolicLink (directory.getChildFile ("link.wav"), false));
+    ASSERT_EQ (::link (good.getFullPathName().toRawUTF8(), directory.getChildFile ("hard.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (directory.getChildFile ("sub").createDirectory().wasOk());
+    ASSERT_TRUE (directory.createSymbolicLink (directory.getChildFile ("sub/here"), false));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (good.loadFileAsData (before));
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* expected;
+    };
+
+    const std::vector<Case> cases {
+        { "input a link to the output",  { at ("link.wav"), "-o", at ("good.wav") },                     "would overwrite the input" },
+        { "output a link to the input",  { at ("good.wav"), "-o", at ("link.wav") },                     "(the same file under another name)" },
+        { "output a hard link",          { at ("good.wav"), "-o", at ("hard.wav") },                     "(the same file under another name)" },
+        { "through a linked folder",     { at ("good.wav"), "-o", at ("sub/here/good.wav") },            "(the same file under another name)" },
+        { "relative with ..",            { "good.wav", "-o", "../" + directory.getFileName().toStdString() + "/good.wav" }, "would overwrite the input" },
+        // Default names beside each input: both land in one folder, one of
+        // them reached through a link, before either exists.
+        { "two outputs one new file",    { at ("good.wav"), at ("sub/here/good.wav") },                  "two outputs would be one file" },
+        // The report picture is an output too.
+        { "report over the input",       { at ("song.png"), "-o", at ("out.wav"), "--report", at ("sub/here/song.png") }, "would overwrite the input" },
+    };
+
+    ASSERT_TRUE (good.createSymbolicLink (directory.getChildFile ("song.png"), false));
+    const auto names = fileNames (directory);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto run = runRenderer (c.args, directory);
+
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_EQ (lineCount (run.err), 1) << run.err;
+        EXPECT_NE (run.err.find (c.expected), std::string::npos) << run.err;
+        EXPECT_NE (run.err.find ("nothing written"), std::string::npos) << run.err;
+        EXPECT_EQ (run.out, "");
+        EXPECT_EQ (fileNames (directory), names) << "a refused run left a file behind";
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (good.loadFileAsData (after));
+        EXPECT_TRUE (after == before) << "the input changed";
+        EXPECT_TRUE (directory.getChildFile ("link.wav").isSymbolicLink());
+    }
 }

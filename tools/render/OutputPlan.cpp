@@ -52,9 +52,6 @@ std::vector<RenderJob> planOutputs (const RenderOptions& options)
         else
             job.output = resolve (options.output);
 
-        if (job.output == job.input)
-            throw UsageError (job.input.getFullPathName().toStdString() + ": the output would overwrite the input");
-
         if (! seen.insert (job.output.getFullPathName()).second)
             throw UsageError ("two inputs would both be written to " + job.output.getFullPathName().toStdString());
 

@@ -12,8 +12,9 @@ namespace velvet::render
     - `-o DIR` (an existing directory, a path ending in '/', or several
       inputs): DIR/<input name>.<format>, the directory made if missing;
     - no `-o`: <input name>-mastered.<format> beside the input.
-    <format> is --format, or wav. Throws UsageError or RenderError when an
-    output would overwrite its input or two inputs would share an output. */
+    <format> is --format, or wav. Throws UsageError or RenderError when two
+    inputs would share an output's name; refuseOverwritingInputs() then
+    compares the files themselves. */
 std::vector<RenderJob> planOutputs (const RenderOptions& options);
 
 /** The directory the demo writes to: -o, or the current directory; made if

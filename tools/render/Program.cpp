@@ -2,6 +2,7 @@
 #include "BatchRunner.h"
 #include "OutputPlan.h"
 #include "album/AlbumRender.h"
+#include "common/FileIdentity.h"
 #include "common/RenderError.h"
 #include "delivery/OutputFile.h"
 #include "hosting/MessageThread.h"
@@ -103,6 +104,25 @@ namespace
         settings.insert (settings.end(), options.settings.begin(), options.settings.end());
         return settings;
     }
+
+    /** Every file the run writes is compared with every input, by identity. */
+    void refuseLosingAFile (const std::vector<RenderJob>& jobs, const RenderOptions& options)
+    {
+        std::vector<juce::File> inputs, outputs;
+        for (const auto& job : jobs)
+        {
+            inputs.push_back (job.input);
+            outputs.push_back (job.output);
+            if (job.report != juce::File())
+                outputs.push_back (job.report);
+        }
+
+        for (const auto* saved : { &options.saveStateFile, &options.savePresetFile })
+            if (saved->isNotEmpty())
+                outputs.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (*saved));
+
+        refuseOverwritingInputs (inputs, outputs);
+    }
 }
 
 int runProgram (const RenderOptions& options, const std::atomic<bool>& cancelled)
@@ -118,6 +138,7 @@ int runProgram (const RenderOptions& options, const std::atomic<bool>& cancelled
 
         auto toRender = jobs;
         addReportPictures (toRender, options);
+        refuseLosingAFile (toRender, options);
 
         LoadedBundle loaded (options.plugin);
 

@@ -6,6 +6,7 @@
 #include "hosting/PluginPass.h"
 #include "hosting/PluginState.h"
 #include "input/InputFile.h"
+#include "measure/FullScaleRuns.h"
 #include "measure/GainReductionMeter.h"
 #include "measure/LongTermSpectrum.h"
 #include "search/LoudnessSearch.h"
@@ -110,6 +111,7 @@ void AlbumMaster::findLatency()
     const auto state = instance->stateBlob();
     limiterOn = storedValue (state, ids::limiterEnabled, 0.0) >= 0.5;
     thresholdDb = storedValue (state, ids::limiterThreshold, limiterThresholdSpec.defaultValue);
+    releaseSetting = storedValue (state, ids::limiterRelease, limiterReleaseSpec.defaultValue);
     std::this_thread::sleep_for (std::chrono::milliseconds (150));
     latency = onMessageThread ([&] { return instance->latencySamples(); });
     release (instance);
@@ -155,7 +157,19 @@ AlbumMaster::Tracks AlbumMaster::searchTarget()
         throw RenderError ("album: " + gainText (goal.targetLufs) + " LUFS is out of reach: the loudest album the limiter gives"
                            + (goal.ceilingDbtp ? " under the " + gainText (*goal.ceilingDbtp) + " dBTP ceiling" : std::string())
                            + " is " + gainText (goal.targetLufs - found.shortfallLu)
-                           + " LUFS; --best-effort writes it; nothing written");
+                           + " LUFS" + outOfReachAdvice (goal, found, releaseSetting >= slowestLimiterRelease, [&]
+                           {
+                               // Tried, not done: nothing is written.
+                               setup.settings.push_back (parseParameterSetting (juce::String (ids::limiterRelease) + "="
+                                                                                + juce::String (slowestLimiterRelease)));
+                               return searchThreshold (goal, [&] (int hundredths)
+                               {
+                                   outputs = renderAll (hundredths);
+                                   const auto figures = measureAlbum (outputs, { goal.ceilingDbtp.has_value(), false });
+                                   return Trial { hundredths, figures.loudnessLufs, figures.truePeakDb };
+                               }, { found.chosen.thresholdHundredths });
+                           })
+                           + "; --best-effort writes the closest; nothing written");
 
     chosenHundredths = found.chosen.thresholdHundredths;
     trimDb = deliveryTrimDb (found.chosen, goal);
@@ -205,10 +219,13 @@ void AlbumMaster::writeAll (Tracks& outputs)
     // All files are finished before the first is renamed into place.
     std::vector<std::unique_ptr<OutputFile>> files;
     const auto gain = juce::Decibels::decibelsToGain ((float) trimDb, -1000.0f);
+    juce::int64 streamFrame = 0;   // a gapless track's dither runs on from the one before
 
     for (size_t i = 0; i < jobs.size(); ++i)
     {
-        files.push_back (std::make_unique<OutputFile> (jobs[i].output, sampleRate, channels, context.bits, context.delivery.dither));
+        files.push_back (std::make_unique<OutputFile> (jobs[i].output, sampleRate, channels, context.bits, context.delivery.dither,
+                                                       gapless ? streamFrame : 0));
+        streamFrame += outputs[i].getNumSamples();
         auto& output = outputs[i];
         if (trimDb != 0.0)
             output.applyGain (gain);
@@ -248,6 +265,9 @@ void AlbumMaster::fillReports()
         r.sampleRate = sampleRate;
         r.channels = channels;
         r.frames = inputs[i].getNumSamples();
+        r.inputBits = (int) readers[i]->bitsPerSample;
+        r.inputFloat = readers[i]->usesFloatingPointData;
+        r.inputClipping = findFullScaleRuns (inputs[i], r.inputBits, r.inputFloat);
         r.latencySamples = latency;
         r.bits = context.bits;
         r.dithered = context.delivery.dither && context.bits != 32;

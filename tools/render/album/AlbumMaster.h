@@ -73,6 +73,7 @@ private:
     int channels = 0, latency = 0;
     bool limiterOn = false;
     double thresholdDb = 0.0;               ///< the setting's own threshold, without a target
+    double releaseSetting = 0.0;            ///< the limiter release control as set up
     int chosenHundredths = 0;               ///< the threshold the search chose, with a target
     double trimDb = 0.0;
     int renders = 1;

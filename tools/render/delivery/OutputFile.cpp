@@ -36,7 +36,8 @@ void checkBitDepth (juce::AudioFormat& format, int bits, const juce::File& file)
                        + " samples (possible: " + names.joinIntoString (", ").toStdString() + ")");
 }
 
-OutputFile::OutputFile (const juce::File& target, double sampleRate, int channels, int bits, bool dither)
+OutputFile::OutputFile (const juce::File& target, double sampleRate, int channels, int bits, bool dither,
+                        juce::int64 firstFrame)
     : targetFile (target),
       temporary (target, juce::TemporaryFile::useHiddenFile)
 {
@@ -64,7 +65,7 @@ OutputFile::OutputFile (const juce::File& target, double sampleRate, int channel
     stream.release(); // the writer owns it now
 
     if (bits != 32)
-        quantiser.emplace (bits, channels, dither);
+        quantiser.emplace (bits, channels, dither, firstFrame);
 }
 
 OutputFile::~OutputFile()

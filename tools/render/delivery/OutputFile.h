@@ -24,8 +24,11 @@ void checkBitDepth (juce::AudioFormat& format, int bits, const juce::File& file)
 class OutputFile
 {
 public:
-    /** Opens the temporary file. Throws RenderError. */
-    OutputFile (const juce::File& target, double sampleRate, int channels, int bits, bool dither);
+    /** Opens the temporary file. `firstFrame`: where the file starts in a
+        gapless album's stream, so that its dither runs on from the previous
+        track's (see OutputQuantiser). Throws RenderError. */
+    OutputFile (const juce::File& target, double sampleRate, int channels, int bits, bool dither,
+                juce::int64 firstFrame = 0);
     ~OutputFile();
 
     /** Appends `numSamples` frames from `source` starting at `start`. Throws RenderError. */

@@ -4,11 +4,13 @@
 
 namespace velvet::render
 {
-OutputQuantiser::OutputQuantiser (int b, int channels, bool d)
+OutputQuantiser::OutputQuantiser (int b, int channels, bool d, juce::int64 firstFrame)
     : bits (b), dither (d), words ((size_t) channels), pointers ((size_t) channels + 1, nullptr)
 {
+    // SplitMix64 advances its state by one fixed step a draw (one draw a
+    // frame), so skipping ahead is a multiplication.
     for (int ch = 0; ch < channels; ++ch)
-        generators.push_back ({ 0x7e1d0ull + (std::uint64_t) ch * 0x100000001b3ull });
+        generators.push_back ({ 0x7e1d0ull + (std::uint64_t) ch * 0x100000001b3ull + (std::uint64_t) firstFrame * Noise::step });
 }
 
 const int* const* OutputQuantiser::convert (const juce::AudioBuffer<float>& source, int start, int numSamples,

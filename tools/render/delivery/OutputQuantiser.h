@@ -24,7 +24,10 @@ namespace velvet::render
 class OutputQuantiser
 {
 public:
-    OutputQuantiser (int bits, int channels, bool dither);
+    /** `firstFrame` places the dither sequence where it would be at that
+        frame of one long file: the tracks of a gapless album, each starting
+        where the previous one ended, join into the one file's sequence. */
+    OutputQuantiser (int bits, int channels, bool dither, juce::int64 firstFrame = 0);
 
     /** Converts `numSamples` frames of `source` from `start` into
         left-justified 32-bit integers (the form JUCE's writers take),
@@ -44,10 +47,11 @@ private:
         dither, cheaper than two draws of a Mersenne Twister. */
     struct Noise
     {
+        static constexpr std::uint64_t step = 0x9e3779b97f4a7c15ull;
         std::uint64_t state;
         std::uint64_t next() noexcept
         {
-            auto z = (state += 0x9e3779b97f4a7c15ull);
+            auto z = (state += step);
             z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
             z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
             return z ^ (z >> 31);

@@ -6,6 +6,7 @@
 #include "hosting/PluginPass.h"
 #include "hosting/PluginState.h"
 #include "input/InputFile.h"
+#include "measure/FullScaleRuns.h"
 #include "measure/GainReductionMeter.h"
 #include "measure/LongTermSpectrum.h"
 #include "report/ReportPicture.h"
@@ -53,6 +54,8 @@ FileRender::FileRender (const RenderJob& j, const RenderContext& c)
     result.sampleRate = reader->sampleRate;
     result.channels = (int) reader->numChannels;
     result.frames = reader->lengthInSamples;
+    result.inputBits = (int) reader->bitsPerSample;
+    result.inputFloat = reader->usesFloatingPointData;
     result.bits = context.bits;
     result.dithered = context.delivery.dither && context.bits != 32;
     result.targetLufs = context.delivery.targetLufs;
@@ -77,6 +80,7 @@ FileRender::FileRender (const RenderJob& j, const RenderContext& c)
         const auto state = plugin->stateBlob();
         result.limiterOn = storedValue (state, ids::limiterEnabled, 0.0) >= 0.5;
         result.thresholdDb = storedValue (state, ids::limiterThreshold, limiterThresholdSpec.defaultValue);
+        releaseSetting = storedValue (state, ids::limiterRelease, limiterReleaseSpec.defaultValue);
 
         if (result.limiterOn && context.delivery.gainReduction)
         {
@@ -130,7 +134,19 @@ void FileRender::setProgress (double fraction)
     // Renders run side by side; the bar follows the one furthest along.
     const int done = rendersDone.load();
     const auto whole = (done + juce::jlimit (0.0, 1.0, fraction)) / (double) juce::jmax (expectedRenders, done + 1);
-    const auto value = 0.95 * juce::jmin (1.0, whole);
+    reachProgress (rendersShare() * juce::jmin (1.0, whole));
+}
+
+double FileRender::rendersShare() const
+{
+    // What follows the renders: writing and measuring the file, and with a
+    // report its measurements over time, its spectra and its picture, about
+    // a tenth of the run (bench/render, a 21-minute file).
+    return job.report != juce::File() ? 0.85 : 0.95;
+}
+
+void FileRender::reachProgress (double value)
+{
     auto current = progressValue.load (std::memory_order_relaxed);
 
     while (value > current && ! progressValue.compare_exchange_weak (current, value, std::memory_order_relaxed))
@@ -286,7 +302,14 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
                            + (goal.ceilingDbtp ? " under the " + gainText (*goal.ceilingDbtp) + " dBTP ceiling" : std::string())
                            + " is " + gainText (goal.targetLufs - found.shortfallLu) + " LUFS (threshold "
                            + thresholdText (found.chosen.thresholdHundredths).toStdString()
-                           + " dB); --best-effort writes it; nothing written");
+                           + " dB)" + outOfReachAdvice (goal, found, releaseSetting >= slowestLimiterRelease, [&]
+                           {
+                               // Tried, not done: the master is not written.
+                               setup.settings.push_back (setting (ids::limiterRelease, juce::String (slowestLimiterRelease)));
+                               return searchThreshold (goal, [&] (int h) { return measureTrial (h, renderAtThreshold (h, input), result.sampleRate, trialParts); },
+                                                       { found.chosen.thresholdHundredths });
+                           })
+                           + "; --best-effort writes the closest; nothing written");
 
     result.thresholdDb = found.chosen.thresholdHundredths / 100.0;
     result.trimDb = deliveryTrimDb (found.chosen, goal);
@@ -312,6 +335,7 @@ void FileRender::measureGainReduction (const juce::AudioBuffer<float>& reference
 void FileRender::run()
 {
     const auto input = readInput();
+    result.inputClipping = findFullScaleRuns (input, result.inputBits, result.inputFloat);
 
     if (unlimited != nullptr)
         ++expectedRenders;
@@ -319,6 +343,7 @@ void FileRender::run()
     // The reference render for the gain reduction does not depend on the
     // search: it runs beside the renders from the start.
     std::future<juce::AudioBuffer<float>> reference;
+    std::future<std::vector<float>> inputSpectrum;
     if (unlimited != nullptr)
         reference = std::async (std::launch::async, [&] { return renderWith (*unlimited, input); });
 
@@ -332,8 +357,9 @@ void FileRender::run()
         std::vector<double> inputBlocks;
         result.inputLevels = measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline), {}, &inputBlocks);
 
+        // The input's spectrum, for the picture, is worked out beside the search.
         if (job.report != juce::File())
-            result.inputSpectrumDb = longTermSpectrumDb (input, result.sampleRate);
+            inputSpectrum = std::async (std::launch::async, [&] { return longTermSpectrumDb (input, result.sampleRate); });
         checkTargetPossible();
 
         if (LoudnessSketch::worthwhile (result.frames, result.sampleRate))
@@ -374,10 +400,17 @@ void FileRender::run()
         result.samplesOverFullScale = file.clippedSamples();
     }
 
+    reachProgress (rendersShare() + 0.03);
     measureWritten (output);
 
+    if (inputSpectrum.valid())
+        result.inputSpectrumDb = inputSpectrum.get();
+
     if (job.report != juce::File())
+    {
+        reachProgress (0.95);
         writeReportPicture (result, job.report);
+    }
 
     progressValue.store (1.0, std::memory_order_relaxed);
 }
@@ -387,9 +420,14 @@ void FileRender::measureWritten (const juce::AudioBuffer<float>& written)
     // The output figures describe the file as written, after its bit-depth
     // conversion (dither, rounding and clipping of integer samples): the
     // samples a reader of the file gets back.
+    // The picture's spectrum on the other core, beside the measurement.
+    std::future<std::vector<float>> spectrum;
+    if (job.report != juce::File())
+        spectrum = std::async (std::launch::async, [&] { return longTermSpectrumDb (written, result.sampleRate); });
+
     result.outputLevels = measureAudio (written, result.sampleRate, timelineFor (result.outputTimeline));
 
-    if (job.report != juce::File())
-        result.outputSpectrumDb = longTermSpectrumDb (written, result.sampleRate);
+    if (spectrum.valid())
+        result.outputSpectrumDb = spectrum.get();
 }
 } // namespace velvet::render

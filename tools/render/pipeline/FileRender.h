@@ -69,12 +69,15 @@ private:
     void checkTargetPossible() const;
     void measureWritten (const juce::AudioBuffer<float>& written);
     void setProgress (double fraction);
+    double rendersShare() const;
+    void reachProgress (double value);
 
     RenderJob job;
     const RenderContext& context;
     std::unique_ptr<juce::AudioFormatReader> reader;
     PluginSetup setup;
     std::unique_ptr<HostedPlugin> plugin, unlimited;
+    double releaseSetting = 0.0;   ///< the limiter release control as set up
     int expectedRenders = 1;
     std::atomic<int> rendersDone { 0 };
     RenderReport result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "measure/FullScaleRuns.h"
 #include "measure/LoudnessMeter.h"
 
 #include <juce_core/juce_core.h>
@@ -18,6 +19,9 @@ struct RenderReport
     int latencySamples = 0;
     int bits = 24;
     bool dithered = false;
+    int inputBits = 0;                        ///< the input file's own sample format
+    bool inputFloat = false;
+    FullScaleRuns inputClipping;              ///< flat tops at full scale in the input
     LevelFigures inputLevels, outputLevels;   ///< output measured on the file as written
     bool limiterOn = false;
     double thresholdDb = 0.0;                 ///< the limiter threshold in force

@@ -36,6 +36,38 @@ namespace
     }
 }
 
+std::optional<double> targetShortfallLu (const RenderReport& r)
+{
+    if (! r.targetLufs)
+        return std::nullopt;
+
+    return *r.targetLufs - r.albumOutputLufs.value_or (r.outputLevels.loudnessLufs);
+}
+
+juce::String sampleFormatName (int bits, bool isFloat)
+{
+    return juce::String (bits) + (isFloat ? "-bit float" : "-bit");
+}
+
+juce::StringArray warningLines (const RenderReport& r)
+{
+    juce::StringArray lines;
+
+    if (r.inputClipping.runs > 0)
+    {
+        const auto at = r.sampleRate > 0.0 ? (double) r.inputClipping.firstFrame / r.sampleRate : 0.0;
+        lines.add ("warning: the input is clipped: " + juce::String (r.inputClipping.runs)
+                   + (r.inputClipping.runs == 1 ? " run" : " runs") + " of " + juce::String (fullScaleMinimumRun)
+                   + " or more samples at full scale, the first at " + juce::String (at, 3) + " s");
+    }
+
+    if (r.samplesOverFullScale > 0)
+        lines.add ("warning: " + juce::String (r.samplesOverFullScale) + (r.samplesOverFullScale == 1 ? " sample" : " samples")
+                   + " exceeded full scale and clipped in the file (lower the output or switch the limiter on)");
+
+    return lines;
+}
+
 juce::StringArray deliveryLines (const RenderReport& r)
 {
     juce::StringArray lines;
@@ -43,7 +75,7 @@ juce::StringArray deliveryLines (const RenderReport& r)
 
     if (r.targetLufs)
     {
-        const auto miss = r.albumOutputLufs.value_or (out.loudnessLufs) - *r.targetLufs;
+        const auto miss = -*targetShortfallLu (r);
         auto line = "target: " + juce::String (*r.targetLufs, 1) + (r.albumOutputLufs ? " LUFS for the album, " : " LUFS, ");
 
         if (std::abs (miss) <= loudnessTolerance)
@@ -82,7 +114,8 @@ juce::String formatSummary (const RenderReport& r)
          << "  from " << r.input.getFullPathName() << "\n"
          << "  " << juce::String (seconds, 2) << " s, " << juce::String (juce::roundToInt (r.sampleRate)) << " Hz, "
          << (r.channels == 1 ? "mono" : "stereo") << ", "
-         << (r.bits == 32 ? juce::String ("32-bit float") : juce::String (r.bits) + "-bit")
+         << (r.inputBits > 0 ? sampleFormatName (r.inputBits, r.inputFloat) + " in, " : juce::String())
+         << sampleFormatName (r.bits, r.bits == 32) << (r.inputBits > 0 ? " out" : "")
          << ", plug-in latency " << r.latencySamples << " samples (compensated)\n"
          << "          " << juce::String ("sample peak").paddedLeft (' ', 13)
          << juce::String ("true peak").paddedLeft (' ', 13) << juce::String ("loudness").paddedLeft (' ', 13)
@@ -104,9 +137,8 @@ juce::String formatSummary (const RenderReport& r)
     for (const auto& line : deliveryLines (r))
         text << "\n  " << line;
 
-    if (r.samplesOverFullScale > 0)
-        text << "\n  warning: " << r.samplesOverFullScale << (r.samplesOverFullScale == 1 ? " sample" : " samples")
-             << " exceeded full scale and clipped in the file (lower the output or switch the limiter on)";
+    for (const auto& line : warningLines (r))
+        text << "\n  " << line;
 
     return text;
 }
@@ -132,6 +164,15 @@ juce::String formatSummaryJson (const RenderReport& r)
     object->setProperty ("renders", r.renders);
     object->setProperty ("trim_db", number (r.trimDb));
     object->setProperty ("dither", r.dithered ? juce::var ("tpdf") : juce::var());
+    object->setProperty ("input_format", sampleFormatName (r.inputBits, r.inputFloat));
+    const auto shortfall = targetShortfallLu (r);
+    object->setProperty ("target_met", shortfall ? juce::var (std::abs (*shortfall) <= loudnessTolerance) : juce::var());
+    object->setProperty ("target_shortfall_lu", shortfall && std::abs (*shortfall) > loudnessTolerance ? number (*shortfall) : juce::var());
+    object->setProperty ("input_clipped_runs", r.inputClipping.runs);
+    juce::Array<juce::var> warnings;
+    for (const auto& line : warningLines (r))
+        warnings.add (line.fromFirstOccurrenceOf ("warning: ", false, false));
+    object->setProperty ("warnings", warnings);
     return juce::JSON::toString (juce::var (object), true);
 }
 } // namespace velvet::render

@@ -1,6 +1,7 @@
 #include "search/LoudnessSearch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -274,6 +275,38 @@ SearchResult searchThreshold (const DeliveryGoal& goal, const std::function<Tria
                               const std::vector<int>& opening)
 {
     return ThresholdSearch (goal, measure).run (opening);
+}
+
+std::string outOfReachAdvice (const DeliveryGoal& goal, const SearchResult& found, bool releaseIsSlowest,
+                              const std::function<SearchResult()>& searchSlower)
+{
+    const auto text = [] (double v, int decimals)
+    {
+        char buffer[32];
+        std::snprintf (buffer, sizeof (buffer), "%.*f", decimals, v + 0.0);
+        return std::string (buffer);
+    };
+    const auto release = "--set limiter_release=" + std::to_string (slowestLimiterRelease);
+    auto loudest = goal.targetLufs - found.shortfallLu;
+    std::string how;
+
+    if (! releaseIsSlowest)
+    {
+        const auto slower = searchSlower();
+
+        if (slower.met)
+            return "; the slowest limiter release reaches it: " + release + " (threshold "
+                   + text (slower.chosen.thresholdHundredths / 100.0, 2) + " dB)";
+
+        if (goal.targetLufs - slower.shortfallLu > loudest + 0.05)
+        {
+            loudest = goal.targetLufs - slower.shortfallLu;
+            how = " with " + release;
+        }
+    }
+
+    // Rounded down, so that the target named is within reach.
+    return "; a target of " + text (std::floor (loudest * 10.0) / 10.0, 1) + " LUFS or quieter is within reach" + how;
 }
 
 std::vector<int> predictedOpening (const DeliveryGoal& goal, int firstGuess,

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace velvet::render
@@ -76,6 +77,18 @@ struct SearchResult
     a loud enough trial needs the trim alone). */
 SearchResult searchThreshold (const DeliveryGoal& goal, const std::function<Trial (int thresholdHundredths)>& measure,
                               const std::vector<int>& opening = {});
+
+/** The limiter release that reaches furthest: its slowest (the control's
+    top), where it pumps least at deep thresholds. */
+inline constexpr int slowestLimiterRelease = 1000;
+
+/** What the error for an unreachable goal says would reach it, never done
+    on its own: `searchSlower` searches again at the slowest release (only
+    called when `releaseIsSlowest` is false) and returns its result. Names
+    the slower release when it meets the goal, or else the loudest target
+    within reach, with the setting that reaches it. */
+std::string outOfReachAdvice (const DeliveryGoal& goal, const SearchResult& found, bool releaseIsSlowest,
+                              const std::function<SearchResult()>& searchSlower);
 
 /** Opening thresholds for searchThreshold() (shallower first) from
     predicted trials: `predict` is given thresholds to predict side by side
