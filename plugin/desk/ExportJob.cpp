@@ -1,5 +1,6 @@
 #include "plugin/desk/ExportJob.h"
 
+#include "common/FileIdentity.h"
 #include "common/RenderError.h"
 #include "pipeline/FileRender.h"
 #include "report/Summary.h"
@@ -13,11 +14,6 @@ namespace
 {
     /** The block size velvet-render hosts the plug-in with. */
     constexpr int renderBlockSize = 512;
-
-    bool sameFile (const juce::File& a, const juce::File& b)
-    {
-        return a == b || (a.existsAsFile() && b.existsAsFile() && a.getFileIdentifier() == b.getFileIdentifier());
-    }
 }
 
 ExportJob::ExportJob (InProcessSource::Factory factory) : makeProcessor (std::move (factory)) {}
@@ -39,10 +35,10 @@ juce::String ExportJob::start (const juce::File& input, const juce::File& output
     if (running.load())
         return "An export is already running.";
 
-    if (sameFile (output, input))
+    if (render::isSameFile (output, input))
         return "Not exported: " + output.getFileName() + " is the track being mastered; choose another name.";
 
-    if (choices.reportPicture && sameFile (reportFileFor (output), input))
+    if (choices.reportPicture && render::isSameFile (reportFileFor (output), input))
         return "Not exported: the report picture would overwrite the track being mastered.";
 
     join();
