@@ -92,7 +92,7 @@ namespace
         for (int ch = 0; ch < out.getNumChannels(); ++ch)
         {
             Noise noise (1234 + (std::uint64_t) ch);
-            double hatPrevious = 0.0, hatPrevious2 = 0.0;
+            Shelf hatFilter (7000.0, 24.0, rate);
             auto* x = out.getWritePointer (ch);
 
             for (int i = 0; i < out.getNumSamples(); ++i)
@@ -107,11 +107,8 @@ namespace
                 for (int v = 0; v < 3; ++v)
                     pad += saw (t * chord[v] * detune) + 0.5 * saw (t * chord[v] * 2.0 / detune);
 
-                // An open hi-hat on the off-beat: white noise, twice differenced.
-                const auto white = noise.gaussian();
-                const auto hat = white - 2.0 * hatPrevious + hatPrevious2;
-                hatPrevious2 = hatPrevious;
-                hatPrevious = white;
+                // An open hi-hat on the off-beat: white noise, 24 dB brighter above 7 kHz.
+                const auto hat = 0.06 * hatFilter (noise.gaussian());
                 const auto hatTime = std::fmod (t + beat / 2.0, beat);
                 const auto hatLevel = std::exp (-hatTime / 0.08);
 
@@ -119,7 +116,7 @@ namespace
                 const auto kick = std::sin (kickPhase) * std::exp (-inBeat / 0.15);
 
                 const auto level = dynamic && ((int) (t / 4.0)) % 2 == 1 ? 0.25 : 1.0;
-                x[i] = (float) (level * (0.035 * pad + 0.06 * hat * hatLevel + 0.3 * kick));
+                x[i] = (float) (level * (0.035 * pad + 0.1 * hat * hatLevel + 0.3 * kick));
             }
         }
     }
@@ -273,6 +270,17 @@ juce::AudioBuffer<float> makeBrightProgramme (BrightProgramme programme, double 
             break;
     }
 
+    // Faded in and out over 5 ms, as a programme starts and ends: an abrupt
+    // edge would ring at every filter's own transition.
+    const int fade = std::min (frames / 2, (int) (0.005 * rate));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < fade; ++i)
+        {
+            const auto g = (float) i / (float) fade;
+            out.setSample (ch, i, out.getSample (ch, i) * g);
+            out.setSample (ch, frames - 1 - i, out.getSample (ch, frames - 1 - i) * g);
+        }
+
     return out;
 }
 
@@ -312,23 +320,21 @@ std::vector<float> referenceLimit (const juce::AudioBuffer<float>& audio, const 
     const int lookahead = std::max (1, (int) std::lround (0.002 * rate));
     const auto release = std::exp (-1.0 / (0.1 * rate));
 
-    const auto need = [&] (int n) { return n < count && peaks[(size_t) n] * inputGain > ceiling ? ceiling / (peaks[(size_t) n] * inputGain) : 1.0; };
+    const auto need = [&] (int n)
+    {
+        return n >= 0 && n < count && peaks[(size_t) n] * inputGain > ceiling ? ceiling / (peaks[(size_t) n] * inputGain) : 1.0;
+    };
 
     // The smallest need of the next `lookahead` samples (a rising queue),
-    // released exponentially, then averaged over the last `lookahead`.
+    // released exponentially, then averaged over the last `lookahead`; the
+    // run starts a lookahead before the first sample, so that the average
+    // of the first samples already holds their needs.
     std::deque<std::pair<int, double>> ahead;
-    for (int n = 0; n < lookahead - 1; ++n)
-    {
-        while (! ahead.empty() && ahead.back().second >= need (n))
-            ahead.pop_back();
-        ahead.emplace_back (n, need (n));
-    }
-
     std::vector<float> gains ((size_t) count);
     std::vector<double> history ((size_t) lookahead, 1.0);
     double state = 1.0, sum = lookahead;
 
-    for (int n = 0; n < count; ++n)
+    for (int n = 1 - lookahead; n < count; ++n)
     {
         const int incoming = n + lookahead - 1;
         while (! ahead.empty() && ahead.back().second >= need (incoming))
@@ -339,9 +345,11 @@ std::vector<float> referenceLimit (const juce::AudioBuffer<float>& audio, const 
 
         const auto target = ahead.front().second;
         state = target < state ? target : target + (state - target) * release;
-        sum += state - history[(size_t) (n % lookahead)];
-        history[(size_t) (n % lookahead)] = state;
-        gains[(size_t) n] = (float) std::min (1.0, sum / lookahead);
+        auto& slot = history[(size_t) ((n + lookahead) % lookahead)];
+        sum += state - slot;
+        slot = state;
+        if (n >= 0)
+            gains[(size_t) n] = (float) std::min (1.0, sum / lookahead);
     }
 
     out.setSize (audio.getNumChannels(), count, false, false, true);

@@ -15,7 +15,7 @@ struct TruePeakLimiterTiming
 /** How far under the ceiling the limiter aims, in dB: the reconstruction of
     a signal whose gain moves is not quite the moving gain times the
     reconstruction, and the written file's rounding and dither add a little. */
-inline constexpr double truePeakLimiterMarginDb = 0.03;
+inline constexpr double truePeakLimiterMarginDb = 0.05;
 
 /** Limits a whole stretch of audio in place so that the waveform a converter
     reconstructs from it (ConverterReconstruction) stays at or below

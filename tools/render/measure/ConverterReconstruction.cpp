@@ -153,8 +153,8 @@ namespace
         piece's samples. */
     struct Filters
     {
-        // The sharp stage at 2x: flat to 0.907 of Nyquist, stopped at Nyquist
-        // (a transition 0.093 of Nyquist wide, centred on 0.9535), 60 dB.
+        // The sharp stage at 2x: flat to 0.907 of Nyquist (0.01 dB), stopped
+        // at Nyquist (60 dB), the transition between centred on 0.9535.
         static constexpr int radius1 = 78;
         // The half-band stages clean up the images of a signal that no
         // longer reaches past the input's Nyquist: wide transitions.
