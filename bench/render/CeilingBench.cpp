@@ -143,6 +143,7 @@ int main (int argc, char** argv)
     const double rate = 44100.0;
     const juce::StringArray common { "--plugin", VELVET_BUNDLE_PATH };
 
+    std::setvbuf (stdout, nullptr, _IOLBF, 0);
     std::printf ("%s, %.0f s each at 44.1 kHz stereo, -9 LUFS / -1 dBTP\n", options.before ? "before (trim only)" : "after", options.seconds);
     std::printf ("%-24s %-6s %9s %9s %9s %9s %8s %7s %7s %9s\n", "programme", "mode", "summary", "recon 8x", "ffmpeg", "16x", "LUFS", "LRA", "in LRA", ">1 dB GR");
 
@@ -153,19 +154,23 @@ int main (int argc, char** argv)
 
         // What the plug-in makes of it with the limiter off: what the limiters see.
         const auto unlimitedFile = folder.getChildFile ("unlimited.wav");
+        unlimitedFile.deleteFile();
         run (joined ({ options.renderer, input.getFullPathName(), "--float", "-o", unlimitedFile.getFullPathName() }, common));
         const auto unlimited = readWav (unlimitedFile);
 
         for (const auto& mode : options.before ? juce::StringArray { "trim" } : juce::StringArray { "trim", "limit" })
         {
             ModeResult r;
-            juce::StringArray args { options.renderer, input.getFullPathName(), "--target-lufs", "-9", "--ceiling", "-1", "--json" };
+            // --best-effort: where -9 LUFS is out of reach the closest master
+            // is measured, and its loudness shows how far it stays.
+            juce::StringArray args { options.renderer, input.getFullPathName(), "--target-lufs", "-9", "--ceiling", "-1", "--json", "--best-effort" };
             args.addArray (common);
             if (! options.before)
                 args.addArray ({ "--ceiling-mode", mode });
 
             // The default 24-bit file, for the ceiling.
             const auto written = folder.getChildFile ("master-" + mode + ".wav");
+            written.deleteFile();
             auto summary = juce::JSON::parse (run (joined (args, { "-o", written.getFullPathName() })));
             r.rendererPeak = summary["output"]["true_peak_dbtp"];
             if (summary["output"].hasProperty ("reconstructed_peak_dbtp"))
@@ -178,6 +183,7 @@ int main (int argc, char** argv)
 
             // A float file of the same master, for the chain's gain.
             const auto floatFile = folder.getChildFile ("master-float.wav");
+            floatFile.deleteFile();
             summary = juce::JSON::parse (run (joined (args, { "--float", "-o", floatFile.getFullPathName() })));
             const double threshold = summary["limiter_threshold_db"];
             const double trim = summary["trim_db"];

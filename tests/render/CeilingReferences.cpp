@@ -116,7 +116,7 @@ namespace
                 const auto kick = std::sin (kickPhase) * std::exp (-inBeat / 0.15);
 
                 const auto level = dynamic && ((int) (t / 4.0)) % 2 == 1 ? 0.25 : 1.0;
-                x[i] = (float) (level * (0.035 * pad + 0.1 * hat * hatLevel + 0.3 * kick));
+                x[i] = (float) (level * (0.05 * pad + 0.1 * hat * hatLevel + 0.15 * kick));
             }
         }
     }
