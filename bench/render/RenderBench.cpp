@@ -5,14 +5,14 @@
 //   R2 velvet-render to -14 LUFS under a -1 dBTP ceiling.
 // CPU time from getrusage (the renders' as a child process's), wall time
 // from a steady clock, and the load average of the machine before and after.
-#include "DemoProgramme.h"
-#include "HostedPlugin.h"
-#include "InputFile.h"
-#include "MessageThread.h"
-#include "OutputFile.h"
-#include "PluginBundle.h"
-#include "PluginPass.h"
-#include "PluginSetup.h"
+#include "delivery/OutputFile.h"
+#include "hosting/HostedPlugin.h"
+#include "hosting/MessageThread.h"
+#include "hosting/PluginBundle.h"
+#include "hosting/PluginPass.h"
+#include "hosting/PluginSetup.h"
+#include "input/DemoProgramme.h"
+#include "input/InputFile.h"
 
 #include <juce_events/juce_events.h>
 #include <chrono>

@@ -2,8 +2,8 @@
 // renderer's own input code: a clean refusal (RenderError) or finite audio,
 // never a crash, a hang or an unbounded allocation. The first byte picks the
 // file name extension, which is how the renderer picks the format.
-#include "InputFile.h"
-#include "RenderError.h"
+#include "common/RenderError.h"
+#include "input/InputFile.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // either refuse the file with a RenderError or accept a preset whose state
 // blob the renderer can read values from; never a crash or an out-of-bounds
 // read.
-#include "PluginState.h"
-#include "RenderError.h"
+#include "common/RenderError.h"
+#include "hosting/PluginState.h"
 
 #include <cstdint>
 

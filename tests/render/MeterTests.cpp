@@ -2,7 +2,7 @@
 // programmes of different rates, widths and shapes, fed in pieces of
 // different sizes.
 #include "RenderTestSupport.h"
-#include "tools/render/LoudnessMeter.h"
+#include "tools/render/measure/LoudnessMeter.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

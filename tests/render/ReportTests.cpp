@@ -2,8 +2,8 @@
 // the written file put them.
 #include "RenderTestSupport.h"
 
-#include "tools/render/LongTermSpectrum.h"
-#include "tools/render/ReportLayout.h"
+#include "tools/render/measure/LongTermSpectrum.h"
+#include "tools/render/report/ReportLayout.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>

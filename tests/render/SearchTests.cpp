@@ -1,6 +1,6 @@
 // The limiter-threshold search on loudness curves of known shape, without
 // the plug-in: where it ends, whether it meets the goal, and in how many renders.
-#include "tools/render/LoudnessSearch.h"
+#include "tools/render/search/LoudnessSearch.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

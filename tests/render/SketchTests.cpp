@@ -3,8 +3,8 @@
 // through stand-ins for the plug-in, whose effect on the whole is measured
 // here directly.
 #include "RenderTestSupport.h"
-#include "tools/render/LoudnessMeter.h"
-#include "tools/render/LoudnessSketch.h"
+#include "tools/render/measure/LoudnessMeter.h"
+#include "tools/render/search/LoudnessSketch.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

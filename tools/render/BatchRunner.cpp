@@ -1,6 +1,8 @@
 #include "BatchRunner.h"
-#include "RenderError.h"
-#include "Summary.h"
+#include "common/RenderError.h"
+#include "pipeline/FileRender.h"
+#include "report/ErrorLine.h"
+#include "report/Summary.h"
 
 #include <cstdio>
 #include <list>
@@ -34,13 +36,6 @@ namespace
             return "unexpected failure";
         }
     }
-}
-
-void printError (const juce::String& message)
-{
-    const auto oneLine = message.replaceCharacters ("\r\n", "  ");
-    std::fprintf (stderr, "velvet-render: %s\n", oneLine.toRawUTF8());
-    std::fflush (stderr);
 }
 
 int renderAll (const std::vector<RenderJob>& jobs, const RenderContext& context,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileRender.h"
-#include "ProgressBar.h"
+#include "pipeline/RenderContext.h"
+#include "report/ProgressBar.h"
 
 #include <vector>
 
@@ -14,7 +14,4 @@ namespace velvet::render
     thread). Returns the number of failed files. */
 int renderAll (const std::vector<RenderJob>& jobs, const RenderContext& context,
                int parallel, bool json, ProgressBar& progress);
-
-/** Prints "velvet-render: <message>" as one line on stderr. */
-void printError (const juce::String& message);
 } // namespace velvet::render

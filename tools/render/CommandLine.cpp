@@ -1,5 +1,5 @@
 #include "CommandLine.h"
-#include "RenderError.h"
+#include "common/RenderError.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ParameterSettings.h"
+#include "hosting/ParameterSettings.h"
 
 #include <juce_core/juce_core.h>
 #include <optional>

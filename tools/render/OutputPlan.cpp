@@ -1,5 +1,5 @@
 #include "OutputPlan.h"
-#include "RenderError.h"
+#include "common/RenderError.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CommandLine.h"
-#include "FileRender.h"
+#include "pipeline/RenderContext.h"
 
 #include <vector>
 

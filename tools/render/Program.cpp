@@ -1,12 +1,14 @@
 #include "Program.h"
-#include "AlbumRender.h"
 #include "BatchRunner.h"
-#include "DemoProgramme.h"
-#include "MessageThread.h"
-#include "OutputFile.h"
 #include "OutputPlan.h"
-#include "PluginState.h"
-#include "RenderError.h"
+#include "album/AlbumRender.h"
+#include "common/RenderError.h"
+#include "delivery/OutputFile.h"
+#include "hosting/MessageThread.h"
+#include "hosting/PluginBundle.h"
+#include "hosting/PluginState.h"
+#include "input/DemoProgramme.h"
+#include "report/ErrorLine.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // velvet-render: masters audio files through the built VST3 plug-in, hosted
 // the way a DAW hosts it.
-#include "BatchRunner.h"
 #include "CommandLine.h"
-#include "FactoryPresetSettings.h"
 #include "Program.h"
-#include "RenderError.h"
+#include "common/RenderError.h"
+#include "hosting/FactoryPresetSettings.h"
+#include "report/ErrorLine.h"
 
 #include <juce_events/juce_events.h>
 #include <atomic>
