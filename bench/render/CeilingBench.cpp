@@ -193,22 +193,26 @@ int main (int argc, char** argv)
                          r.rendererPeak, r.rendererReconstructed, r.ffmpegPeak, r.reference16x, r.lufs, r.range, inputRange, 100.0 * r.share);
         }
 
-        // The reference: a gain before a plain true-peak limiter, searched to -9 LUFS.
+        // The reference: a gain before a plain true-peak limiter, searched to
+        // -9 LUFS; with its own 100 ms release and with the renderer's 50 ms.
         const auto peaks = reconstructedPeaks16x (unlimited);
-        double low = -20.0, high = 40.0, share = 0.0, lufs = 0.0;
-        juce::AudioBuffer<float> limited;
-        for (int step = 0; step < 40 && high - low > 0.001; ++step)
+        for (double release : { 0.1, 0.05 })
         {
-            const auto gainDb = 0.5 * (low + high);
-            const auto gains = referenceLimit (unlimited, peaks, std::pow (10.0, gainDb / 20.0), rate, -1.0, limited);
-            lufs = loudness (limited, rate);
-            share = shareBelow (gains, 1.0);
-            (lufs < -9.0 ? low : high) = gainDb;
-            if (std::abs (lufs + 9.0) < 0.005)
-                break;
+            double low = -20.0, high = 40.0, share = 0.0, lufs = 0.0;
+            juce::AudioBuffer<float> limited;
+            for (int step = 0; step < 40 && high - low > 0.001; ++step)
+            {
+                const auto gainDb = 0.5 * (low + high);
+                const auto gains = referenceLimit (unlimited, peaks, std::pow (10.0, gainDb / 20.0), rate, -1.0, limited, release);
+                lufs = loudness (limited, rate);
+                share = shareBelow (gains, 1.0);
+                (lufs < -9.0 ? low : high) = gainDb;
+                if (std::abs (lufs + 9.0) < 0.005)
+                    break;
+            }
+            std::printf ("%-24s %-6s %9s %9s %9s %9.2f %8.2f %7s %7s %8.1f%%\n", programmeName (programme), release > 0.07 ? "ref" : "ref50",
+                         "", "", "", reconstructedPeak16xDb (limited), lufs, "", "", 100.0 * share);
         }
-        std::printf ("%-24s %-6s %9s %9s %9s %9.2f %8.2f %7s %7s %8.1f%%\n", programmeName (programme), "ref", "", "", "",
-                     reconstructedPeak16xDb (limited), lufs, "", "", 100.0 * share);
     }
 
     // The finer check's cost: the reconstruction's peak of a loud master and

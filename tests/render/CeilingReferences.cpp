@@ -313,12 +313,12 @@ double reconstructedPeak16xDb (const juce::AudioBuffer<float>& audio)
 }
 
 std::vector<float> referenceLimit (const juce::AudioBuffer<float>& audio, const std::vector<float>& peaks, double inputGain,
-                                   double rate, double ceilingDb, juce::AudioBuffer<float>& out)
+                                   double rate, double ceilingDb, juce::AudioBuffer<float>& out, double releaseSeconds)
 {
     const int count = audio.getNumSamples();
     const auto ceiling = std::pow (10.0, (ceilingDb - 0.02) / 20.0);
     const int lookahead = std::max (1, (int) std::lround (0.002 * rate));
-    const auto release = std::exp (-1.0 / (0.1 * rate));
+    const auto release = std::exp (-1.0 / (releaseSeconds * rate));
 
     const auto need = [&] (int n)
     {

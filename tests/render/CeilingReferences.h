@@ -39,12 +39,12 @@ std::vector<float> reconstructedPeaks16x (const juce::AudioBuffer<float>& audio)
 
 /** A plain true-peak limiter, the yardstick for the renderer's: the 16x
     peak of each sample gives the gain it needs; that gain is held over a
-    2 ms lookahead, released with a 100 ms time constant and averaged over
+    2 ms lookahead, released with a 100 ms time constant (or as given) and averaged over
     the lookahead. `peaks` are reconstructedPeaks16x() of `audio` at unity;
     `inputGain` (linear) comes before the limiter. Returns the gain the
     limiter applied to each sample and writes the limited audio to `out`. */
 std::vector<float> referenceLimit (const juce::AudioBuffer<float>& audio, const std::vector<float>& peaks, double inputGain,
-                                   double rate, double ceilingDb, juce::AudioBuffer<float>& out);
+                                   double rate, double ceilingDb, juce::AudioBuffer<float>& out, double releaseSeconds = 0.1);
 
 /** The share (0..1) of the samples whose gain is more than `db` below `unity`. */
 double shareBelow (const std::vector<float>& gains, double db, double unity = 1.0);

@@ -9,15 +9,18 @@ namespace velvet::render
 {
 namespace
 {
-    /** The reconstruction's peak near each sample, the louder channel's
-        (exact above the ceiling, at or below it elsewhere); the ringing
+    /** The peak near each sample, the louder channel's: the stricter of the
+        converter's reconstruction (exact above the ceiling, at or below it
+        elsewhere) and BS.1770's 4x interpolation, which delivery
+        specifications quote and which reads the band above 20 kHz that a
+        converter removes; the ringing
         before the first and after the last sample counts against the
         samples at the ends, the only ones whose gain can lower it. */
-    std::vector<float> detectPeaks (const std::vector<float*>& channels, std::size_t count, float ceiling)
+    std::vector<float> detectPeaks (const std::vector<float*>& channels, std::size_t count, double sampleRate, float ceiling)
     {
         std::vector<float> peaks (count, 0.0f);
         const auto reach = (std::ptrdiff_t) reconstructionReach();
-        std::vector<float> piece (65536), ends ((size_t) reach);
+        std::vector<float> piece (65536), bs1770 (65536), ends ((size_t) reach);
 
         for (const auto* channel : channels)
         {
@@ -25,8 +28,9 @@ namespace
             {
                 const auto length = std::min (piece.size(), count - start);
                 reconstructedPeaks (channel, count, (std::ptrdiff_t) start, (std::ptrdiff_t) (start + length), piece.data(), ceiling);
+                bs1770Peaks (channel, count, sampleRate, (std::ptrdiff_t) start, (std::ptrdiff_t) (start + length), bs1770.data());
                 for (std::size_t k = 0; k < length; ++k)
-                    peaks[start + k] = std::max (peaks[start + k], piece[k]);
+                    peaks[start + k] = std::max ({ peaks[start + k], piece[k], bs1770[k] });
             }
 
             reconstructedPeaks (channel, count, -reach, 0, ends.data());
@@ -52,7 +56,7 @@ void limitTruePeaks (const std::vector<float*>& channels, std::size_t count, dou
     // Each sample's peak becomes the gain it needs; the gains are worked out
     // in the same array, a lookahead behind the requirements.
     const auto ceiling = std::pow (10.0, (ceilingDb - truePeakLimiterMarginDb) / 20.0);
-    auto gain = detectPeaks (channels, count, (float) ceiling);
+    auto gain = detectPeaks (channels, count, sampleRate, (float) ceiling);
     const auto needed = [&] (std::size_t n) -> float
     {
         return n < count && gain[n] > ceiling ? (float) (ceiling / gain[n]) : 1.0f;

@@ -9,7 +9,7 @@ namespace velvet::render
 struct TruePeakLimiterTiming
 {
     double attackSeconds = 0.0015;   ///< lookahead: the gain glides down over this time before a peak
-    double releaseSeconds = 0.08;    ///< time constant of the return to unity after a peak
+    double releaseSeconds = 0.05;    ///< time constant of the return to unity after a peak
 };
 
 /** How far under the ceiling the limiter aims, in dB: the reconstruction of
@@ -18,11 +18,11 @@ struct TruePeakLimiterTiming
 inline constexpr double truePeakLimiterMarginDb = 0.05;
 
 /** Limits a whole stretch of audio in place so that the waveform a converter
-    reconstructs from it (ConverterReconstruction) stays at or below
-    `ceilingDb` dBFS, less the margin.
+    reconstructs from it (ConverterReconstruction), and BS.1770's 4x true
+    peak, stay at or below `ceilingDb` dBFS, less the margin.
 
-    The detector is the reconstruction's peak within half a sample of each
-    sample, the louder channel's; the gain each sample needs to bring its
+    The detector is the stricter of the two peaks within half a sample of
+    each sample, the louder channel's; the gain each sample needs to bring its
     peak under the ceiling is held for the lookahead, follows releases by an
     exponential return, and is then averaged over the lookahead, so it
     glides down to each peak's gain in a straight line that ends on the peak

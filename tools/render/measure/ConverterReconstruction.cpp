@@ -331,6 +331,85 @@ namespace
     };
 }
 
+namespace
+{
+    /** BS.1770's interpolator as libebur128 builds it: 49 taps of a
+        Hann-windowed sinc, 4x below 96 kHz, 2x below 192 kHz, split into one
+        phase a sub-sample position. */
+    struct Bs1770Filter
+    {
+        int factor = 1;
+        int delay = 0;   ///< in samples at the input rate
+        std::vector<Phase> phases;
+
+        explicit Bs1770Filter (int oversampling) : factor (oversampling), delay (24 / oversampling)
+        {
+            phases.resize ((size_t) factor);
+            const int perPhase = 48 / factor + 1;
+            for (auto& phase : phases)
+            {
+                phase.qHigh = perPhase - 1;
+                phase.taps.assign ((size_t) perPhase, 0.0f);
+            }
+
+            for (int j = 0; j < 49; ++j)
+            {
+                const auto m = (double) j - 24.0;
+                const auto x = m * pi / (double) factor;
+                auto c = std::abs (m) > 1.0e-6 ? std::sin (x) / x : 1.0;
+                c *= 0.5 * (1.0 - std::cos (2.0 * pi * j / 48.0));
+                // out(n, p) = sum over k of c[p + factor k] x[n - k], taps reversed.
+                auto& phase = phases[(size_t) (j % factor)];
+                phase.taps[(size_t) (phase.qHigh - j / factor)] = std::abs (c) > 1.0e-6 ? (float) c : 0.0f;
+            }
+        }
+    };
+}
+
+void bs1770Peaks (const float* samples, std::size_t count, double sampleRate, std::ptrdiff_t begin, std::ptrdiff_t end, float* peaks)
+{
+    const int factor = sampleRate < 96000.0 ? 4 : sampleRate < 192000.0 ? 2 : 1;
+    static const Bs1770Filter four (4), two (2);
+    const auto sampleAt = [&] (long n) { return n >= 0 && n < (long) count ? std::abs (samples[n]) : 0.0f; };
+
+    if (factor == 1)
+    {
+        for (auto n = (long) begin; n < (long) end; ++n)
+            peaks[n - begin] = sampleAt (n);
+        return;
+    }
+
+    const auto& f = factor == 4 ? four : two;
+    constexpr int piece = 512;
+    const int reach = f.phases.front().qHigh;
+    std::vector<float> x ((size_t) (piece + reach + 2 * blockLength + 2));
+    std::vector<std::vector<float>> out ((size_t) factor, std::vector<float> ((size_t) (piece + 2 * blockLength)));
+
+    for (auto start = (long) begin; start < (long) end; start += piece)
+    {
+        const int length = (int) std::min<long> (piece, (long) end - start);
+        // The output at n, phase p lies at n - delay + p / factor: position
+        // P takes n = P + delay for the first half of the phases and
+        // n = P + delay - 1 for the second.
+        const long first = start + f.delay - 1, xBase = first - reach;
+        const int outputs = length + 1;
+        for (int k = 0; k < outputs + reach; ++k)
+            x[(size_t) k] = samples == nullptr ? 0.0f : (xBase + k >= 0 && xBase + k < (long) count ? samples[xBase + k] : 0.0f);
+
+        for (int p = 0; p < factor; ++p)
+            runPhase (f.phases[(size_t) p], x.data(), xBase, first, outputs, out[(size_t) p].data());
+
+        for (int i = 0; i < length; ++i)
+        {
+            float peak = sampleAt (start + i);
+            for (int p = 0; p < factor; ++p)
+                peak = std::max (peak, std::abs (out[(size_t) p][(size_t) (p < factor / 2 ? i + 1 : i)]));
+            peaks[i] = peak;
+        }
+        peaks += length;
+    }
+}
+
 int reconstructionReach()
 {
     return filters().xMargin;

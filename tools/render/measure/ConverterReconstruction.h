@@ -37,6 +37,14 @@ float reconstructedPeak (const float* samples, std::size_t count, float floor = 
 void reconstructedPeaks (const float* samples, std::size_t count, std::ptrdiff_t begin, std::ptrdiff_t end, float* peaks,
                          float floor = 0.0f);
 
+/** For each sample position n in [begin, end), the largest magnitude of
+    BS.1770's true-peak interpolation within about half a sample of it (the
+    sample itself included), as libebur128 computes it: 4x below 96 kHz, 2x
+    below 192 kHz, the samples alone above. Delivery specifications quote
+    this figure; it reads the band above 0.907 of Nyquist, which a converter
+    removes, and so can exceed the reconstruction there. */
+void bs1770Peaks (const float* samples, std::size_t count, double sampleRate, std::ptrdiff_t begin, std::ptrdiff_t end, float* peaks);
+
 /** How many samples either side the reconstruction reaches: a sample moves
     the waveform up to this far from it, and the waveform rings this far
     beyond the first and last sample. */

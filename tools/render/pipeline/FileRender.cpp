@@ -32,11 +32,13 @@ namespace
         return juce::String ((double) hundredths / 100.0, 2);
     }
 
-    /** The loudness and true peak of a render, as the search weighs it. */
-    Trial measureTrial (int hundredths, const juce::AudioBuffer<float>& audio, double sampleRate, MeterParts parts = { true, false })
+    /** The loudness and true peak of a render, as the search weighs it: the
+        peak the ceiling is judged by when `reconstructed`, else BS.1770's. */
+    Trial measureTrial (int hundredths, const juce::AudioBuffer<float>& audio, double sampleRate, MeterParts parts, bool reconstructed)
     {
         const auto figures = measureAudio (audio, sampleRate, nullptr, parts);
-        return { hundredths, figures.loudnessLufs, figures.truePeakDb };
+        const auto peak = reconstructed ? ceilingPeakDb (figures.truePeakDb, reconstructedPeakDb (audio)) : figures.truePeakDb;
+        return { hundredths, figures.loudnessLufs, peak };
     }
 
     std::string gainText (double db)
@@ -57,6 +59,7 @@ FileRender::FileRender (const RenderJob& j, const RenderContext& c)
     result.dithered = context.delivery.dither && context.bits != 32;
     result.targetLufs = context.delivery.targetLufs;
     result.ceilingDbtp = context.delivery.ceilingDbtp;
+    result.ceilingMode = context.delivery.ceilingMode;
 
     // Fail on an impossible output before any plug-in work.
     checkBitDepth (*formatForOutput (job.output), context.bits, job.output);
@@ -158,6 +161,25 @@ juce::AudioBuffer<float> FileRender::renderWith (HostedPlugin& instance, const j
     return output;
 }
 
+bool FileRender::limitsToCeiling() const
+{
+    return result.ceilingDbtp && result.ceilingMode == CeilingMode::limit;
+}
+
+bool FileRender::trimMeasuresReconstruction() const
+{
+    // In limit mode the limiter has held the reconstruction under the
+    // ceiling already; BS.1770's figure may still ask for a trim.
+    return result.ceilingDbtp && result.ceilingMode == CeilingMode::trim;
+}
+
+juce::AudioBuffer<float> FileRender::delivered (juce::AudioBuffer<float> render) const
+{
+    if (limitsToCeiling())
+        limitToCeiling (render, result.sampleRate, *result.ceilingDbtp);
+    return render;
+}
+
 juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole)
 {
     auto trialSetup = setup;
@@ -171,7 +193,7 @@ juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const ju
                             : renderThrough (*instance, input, result.latencySamples, context.blockSize, context.cancelled,
                                              [] (double) {}, job.input.getFullPathName());
         onMessageThread ([&] { instance.reset(); });
-        return output;
+        return delivered (std::move (output));
     }
     catch (...)
     {
@@ -264,14 +286,14 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
             if (beside != besides.end())
                 renders[hundredths] = beside->second.get();
             else if (hundredths == 0)
-                renders[0] = renderWith (*plugin, input);
+                renders[0] = delivered (renderWith (*plugin, input));
             else
                 renders[hundredths] = renderAtThreshold (hundredths, input);
 
             found = renders.find (hundredths);
         }
 
-        return measureTrial (hundredths, found->second, result.sampleRate, trialParts);
+        return measureTrial (hundredths, found->second, result.sampleRate, trialParts, trimMeasuresReconstruction());
     };
 
     // Guesses the search did not take are finished before it goes on: a
@@ -351,11 +373,14 @@ void FileRender::run()
             return measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline));
         });
 
-        output = renderWith (*plugin, input);
+        // The master goes through the limit stage; the reference render for
+        // the gain reduction does not.
+        output = delivered (renderWith (*plugin, input));
         result.inputLevels = inputLevels.get();
 
         if (result.ceilingDbtp)
-            result.trimDb = ceilingTrimDb (measureTrial (0, output, result.sampleRate), result.ceilingDbtp);
+            result.trimDb = ceilingTrimDb (measureTrial (0, output, result.sampleRate, { true, false }, trimMeasuresReconstruction()),
+                                           result.ceilingDbtp);
     }
 
     if (reference.valid())
@@ -387,7 +412,16 @@ void FileRender::measureWritten (const juce::AudioBuffer<float>& written)
     // The output figures describe the file as written, after its bit-depth
     // conversion (dither, rounding and clipping of integer samples): the
     // samples a reader of the file gets back.
+    // The peak the ceiling is judged by: the converter's reconstruction of
+    // the file, on both cores while BS.1770's figures are measured.
+    std::future<double> reconstructed;
+    if (result.ceilingDbtp)
+        reconstructed = std::async (std::launch::async, [&] { return reconstructedPeakDb (written); });
+
     result.outputLevels = measureAudio (written, result.sampleRate, timelineFor (result.outputTimeline));
+
+    if (reconstructed.valid())
+        result.outputReconstructedPeakDb = reconstructed.get();
 
     if (job.report != juce::File())
         result.outputSpectrumDb = longTermSpectrumDb (written, result.sampleRate);
