@@ -22,15 +22,13 @@ std::optional<CeilingMode> ceilingModeNamed (const juce::String& name)
     return std::nullopt;
 }
 
-std::vector<float> limitToCeiling (juce::AudioBuffer<float>& audio, double sampleRate, double ceilingDbtp)
+void limitToCeiling (juce::AudioBuffer<float>& audio, double sampleRate, double ceilingDbtp)
 {
     std::vector<float*> channels;
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
         channels.push_back (audio.getWritePointer (ch));
 
-    std::vector<float> gains;
-    limitTruePeaks (channels, (size_t) audio.getNumSamples(), sampleRate, ceilingDbtp, &gains);
-    return gains;
+    limitTruePeaks (channels, (size_t) audio.getNumSamples(), sampleRate, ceilingDbtp);
 }
 
 double reconstructedPeakDb (const juce::AudioBuffer<float>& audio)

@@ -20,9 +20,8 @@ const char* ceilingModeName (CeilingMode mode);
 std::optional<CeilingMode> ceilingModeNamed (const juce::String& name);
 
 /** The true-peak limiter stage (TruePeakLimiter) over a whole render, in
-    place: after the plug-in, before the dither. `ceilingDbtp` in dBTP.
-    Returns the gain it applied to each sample. */
-std::vector<float> limitToCeiling (juce::AudioBuffer<float>& audio, double sampleRate, double ceilingDbtp);
+    place: after the plug-in, before the dither. `ceilingDbtp` in dBTP. */
+void limitToCeiling (juce::AudioBuffer<float>& audio, double sampleRate, double ceilingDbtp);
 
 /** The peak of the waveform a converter reconstructs from `audio`, in dBTP
     (ConverterReconstruction), all channels, each on a thread of its own;

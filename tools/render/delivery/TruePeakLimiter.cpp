@@ -9,33 +9,83 @@ namespace velvet::render
 {
 namespace
 {
+    /** How far a converter's reconstruction can read above BS.1770's 4x
+        interpolation: the 4x filter loses at most about half a dB below
+        0.907 of Nyquist and its grid as much again (above that band it
+        reads higher than a converter). Where BS.1770 reads this far under
+        the ceiling, the reconstruction cannot reach it and is not worked
+        out, which spares most of the work on all but the loudest passages;
+        the written file is measured in full all the same. */
+    constexpr float reconstructionAboveBs1770 = 1.41f;   // 3 dB
+
     /** The peak near each sample, the louder channel's: the stricter of the
         converter's reconstruction (exact above the ceiling, at or below it
         elsewhere) and BS.1770's 4x interpolation, which delivery
         specifications quote and which reads the band above 20 kHz that a
-        converter removes; the ringing
-        before the first and after the last sample counts against the
-        samples at the ends, the only ones whose gain can lower it. */
+        converter removes. The ringing before the first and after the last
+        sample counts against the samples at the ends, the only ones whose
+        gain can lower it. */
     std::vector<float> detectPeaks (const std::vector<float*>& channels, std::size_t count, double sampleRate, float ceiling)
     {
-        std::vector<float> peaks (count, 0.0f);
-        const auto reach = (std::ptrdiff_t) reconstructionReach();
-        std::vector<float> piece (65536), bs1770 (65536), ends ((size_t) reach);
+        std::vector<float> peaks (count);
+        const auto reach = (std::size_t) reconstructionReach();
+        constexpr std::size_t piece = 512, block = 128 * piece;
+        std::vector<float> bs1770 (block + 2 * reach), reconstructed (block), ends (reach);
 
-        for (const auto* channel : channels)
+        for (size_t c = 0; c < channels.size(); ++c)
         {
-            for (std::size_t start = 0; start < count; start += piece.size())
+            const auto* channel = channels[c];
+
+            // A block at a time: BS.1770's peaks of the block and the reach
+            // around it, then the reconstruction of its loud pieces, in runs.
+            for (std::size_t blockStart = 0; blockStart < count; blockStart += block)
             {
-                const auto length = std::min (piece.size(), count - start);
-                reconstructedPeaks (channel, count, (std::ptrdiff_t) start, (std::ptrdiff_t) (start + length), piece.data(), ceiling);
-                bs1770Peaks (channel, count, sampleRate, (std::ptrdiff_t) start, (std::ptrdiff_t) (start + length), bs1770.data());
-                for (std::size_t k = 0; k < length; ++k)
-                    peaks[start + k] = std::max ({ peaks[start + k], piece[k], bs1770[k] });
+                const auto blockEnd = std::min (count, blockStart + block);
+                const auto around = (std::ptrdiff_t) blockStart - (std::ptrdiff_t) reach;
+                bs1770Peaks (channel, count, sampleRate, around, (std::ptrdiff_t) (blockEnd + reach), bs1770.data());
+                const auto bsAt = [&] (std::size_t n) { return bs1770[n + reach - blockStart]; };
+
+                std::size_t runStart = blockStart, runEnd = blockStart;
+                const auto reconstructRun = [&]
+                {
+                    if (runEnd > runStart)
+                        reconstructedPeaks (channel, count, (std::ptrdiff_t) runStart, (std::ptrdiff_t) runEnd,
+                                            reconstructed.data() + (runStart - blockStart), ceiling);
+                };
+
+                for (std::size_t start = blockStart; start < blockEnd; start += piece)
+                {
+                    const auto length = std::min (piece, blockEnd - start);
+                    float loudest = 0.0f;
+                    for (std::size_t k = start - blockStart; k < start - blockStart + length + 2 * reach; ++k)
+                        loudest = std::max (loudest, bs1770[k]);
+
+                    if (loudest * reconstructionAboveBs1770 <= ceiling)
+                    {
+                        std::fill (reconstructed.begin() + (std::ptrdiff_t) (start - blockStart),
+                                   reconstructed.begin() + (std::ptrdiff_t) (start - blockStart + length), 0.0f);
+                        continue;
+                    }
+
+                    if (start != runEnd)
+                    {
+                        reconstructRun();
+                        runStart = start;
+                    }
+                    runEnd = start + length;
+                }
+                reconstructRun();
+
+                for (std::size_t n = blockStart; n < blockEnd; ++n)
+                {
+                    const auto here = std::max (bsAt (n), reconstructed[n - blockStart]);
+                    peaks[n] = c == 0 ? here : std::max (peaks[n], here);
+                }
             }
 
-            reconstructedPeaks (channel, count, -reach, 0, ends.data());
+            reconstructedPeaks (channel, count, -(std::ptrdiff_t) reach, 0, ends.data());
             peaks.front() = std::max (peaks.front(), *std::max_element (ends.begin(), ends.end()));
-            reconstructedPeaks (channel, count, (std::ptrdiff_t) count, (std::ptrdiff_t) count + reach, ends.data());
+            reconstructedPeaks (channel, count, (std::ptrdiff_t) count, (std::ptrdiff_t) (count + reach), ends.data());
             peaks.back() = std::max (peaks.back(), *std::max_element (ends.begin(), ends.end()));
         }
 

@@ -233,7 +233,16 @@ std::vector<int> FileRender::predictedTrials (const juce::AudioBuffer<float>& in
     {
         // A future of std::async waits for its work when destroyed, also
         // when this one throws.
-        const auto predictAt = [&] (int t) { return sketch.predict (t, renderAtThreshold (t, sketch.excerpt(), false)); };
+        const auto predictAt = [&] (int t)
+        {
+            const auto render = renderAtThreshold (t, sketch.excerpt(), false);
+            auto predicted = sketch.predict (t, render);
+            // In trim mode the trim follows the stricter peak; the excerpt
+            // holds the input's highest peaks.
+            if (trimMeasuresReconstruction())
+                predicted.truePeakDb = ceilingPeakDb (predicted.truePeakDb, reconstructedPeakDb (render));
+            return predicted;
+        };
         std::vector<std::future<Trial>> besides;
         for (size_t k = 1; k < thresholds.size(); ++k)
             besides.push_back (std::async (std::launch::async, predictAt, thresholds[k]));
