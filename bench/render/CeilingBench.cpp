@@ -30,6 +30,7 @@ struct Options
     juce::String renderer = VELVET_RENDER_EXE;
     bool before = false;
     double seconds = 20.0;
+    int only = -1;   ///< one programme of the four, 0..3
 };
 
 juce::String run (const juce::StringArray& args, int* exitCode = nullptr)
@@ -135,7 +136,8 @@ int main (int argc, char** argv)
         const juce::String arg (argv[i]);
         if (arg == "--before" && i + 1 < argc) { options.renderer = argv[++i]; options.before = true; }
         else if (arg == "--seconds" && i + 1 < argc) options.seconds = juce::String (argv[++i]).getDoubleValue();
-        else { std::fprintf (stderr, "usage: velvet_ceiling_bench [--before RENDERER] [--seconds S]\n"); return 2; }
+        else if (arg == "--only" && i + 1 < argc) options.only = juce::String (argv[++i]).getIntValue();
+        else { std::fprintf (stderr, "usage: velvet_ceiling_bench [--before RENDERER] [--seconds S] [--only 0..3]\n"); return 2; }
     }
 
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("velvet-ceiling-bench");
@@ -147,8 +149,12 @@ int main (int argc, char** argv)
     std::printf ("%s, %.0f s each at 44.1 kHz stereo, -9 LUFS / -1 dBTP\n", options.before ? "before (trim only)" : "after", options.seconds);
     std::printf ("%-24s %-6s %9s %9s %9s %9s %8s %7s %7s %9s\n", "programme", "mode", "summary", "recon 8x", "ffmpeg", "16x", "LUFS", "LRA", "in LRA", ">1 dB GR");
 
+    int index = -1;
     for (auto programme : { BrightProgramme::whiteNoise, BrightProgramme::pinkShelf, BrightProgramme::brightSynth, BrightProgramme::dynamicSynth })
     {
+        if (++index != options.only && options.only >= 0)
+            continue;
+
         const auto input = folder.getChildFile ("input.wav");
         writeFloatWav (input, makeBrightProgramme (programme, rate, options.seconds), rate);
 
