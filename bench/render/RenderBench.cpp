@@ -2,7 +2,9 @@
 // 44.1 kHz stereo 24-bit file with the demo's settings:
 //   P  the hosted plug-in over the decoded file in memory (no meters, no files);
 //   R1 velvet-render writing a 24-bit master, its summary included;
-//   R2 velvet-render to -14 LUFS under a -1 dBTP ceiling;
+//   R2 velvet-render to -14 LUFS under a -1 dBTP ceiling (the default limit
+//      mode), and the same in trim mode;
+//   F  the ceiling's finer measurement over the file, L the true-peak limiter;
 //   D  the report's work (measurements over time, spectra, the picture) for
 //      a 21-minute master against the run (--report-minutes, 0 to skip).
 // CPU time from getrusage (the renders' as a child process's), wall time
@@ -15,6 +17,7 @@
 #include "hosting/PluginSetup.h"
 #include "input/DemoProgramme.h"
 #include "input/InputFile.h"
+#include "delivery/CeilingStage.h"
 #include "measure/LongTermSpectrum.h"
 #include "report/ReportPicture.h"
 
@@ -154,6 +157,31 @@ Cost measureRenderer (const std::vector<std::string>& arguments)
     return cost;
 }
 
+/** F and L: the ceiling's finer measurement (the converter's reconstruction
+    of the file, both channels side by side) and the true-peak limiter, over
+    the decoded file in memory. */
+std::pair<Cost, Cost> measureCeilingStage (const juce::File& input)
+{
+    auto reader = openInputFile (input);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    readInputBlock (*reader, input, audio, audio.getNumSamples(), 0);
+    audio.applyGain (2.0f);   // as loud as a master, with peaks to limit
+
+    auto cpu = processCpuSeconds();
+    auto wall = now();
+    const auto peak = reconstructedPeakDb (audio);
+    const Cost measure { processCpuSeconds() - cpu, now() - wall };
+
+    cpu = processCpuSeconds();
+    wall = now();
+    limitToCeiling (audio, reader->sampleRate, -1.0);
+    const Cost limit { processCpuSeconds() - cpu, now() - wall };
+
+    if (! (peak > -100.0))
+        std::fprintf (stderr, "unexpected peak %f\n", peak);
+    return { measure, limit };
+}
+
 /** D: the report picture of a long master, drawn and written as the
     renderer does, from the measurements of the input and the master that a
     render with --report made. The gain reduction's curve follows the
@@ -254,7 +282,11 @@ int runBench (const juce::StringArray& args)
 
         // The cases take turns, and each keeps its cheapest run: on a shared
         // machine other processes only add time.
-        Cost p { 1.0e9, 1.0e9 }, r1 = p, r2 = p;
+        auto toTargetTrimmed = toTarget;
+        toTargetTrimmed.push_back ("--ceiling-mode");
+        toTargetTrimmed.push_back ("trim");
+
+        Cost p { 1.0e9, 1.0e9 }, r1 = p, r2 = p, r2trim = p, fine = p, limit = p;
         const auto keepCheapest = [] (Cost& best, const Cost& c)
         {
             best.cpu = juce::jmin (best.cpu, c.cpu);
@@ -266,6 +298,10 @@ int runBench (const juce::StringArray& args)
             keepCheapest (p, measurePlugIn (bundle, input, 512));
             keepCheapest (r1, measureRenderer (plain));
             keepCheapest (r2, measureRenderer (toTarget));
+            keepCheapest (r2trim, measureRenderer (toTargetTrimmed));
+            const auto [f, l] = measureCeilingStage (input);
+            keepCheapest (fine, f);
+            keepCheapest (limit, l);
         }
 
         std::printf ("velvet-render cost, %.1f min of 44.1 kHz stereo 24-bit, demo settings, block 512, cheapest of %d runs\n",
@@ -285,6 +321,9 @@ int runBench (const juce::StringArray& args)
             row ("P  plug-in over the decoded file", p);
             row ("R1 plain render to 24-bit", r1);
             row ("R2 render to -14 LUFS, -1 dBTP", r2);
+            row ("R2 with --ceiling-mode trim", r2trim);
+            row ("F  reconstructed peak of the file", fine);
+            row ("L  true-peak limiter over the file", limit);
             std::printf ("goals: R1 <= 1.5 P (CPU) %s, R2 <= 3.5 P (CPU) %s, R2 <= 2 P (wall) %s\n",
                          r1.cpu <= 1.5 * p.cpu ? "met" : "MISSED", r2.cpu <= 3.5 * p.cpu ? "met" : "MISSED",
                          r2.wall <= 2.0 * p.wall ? "met" : "MISSED");

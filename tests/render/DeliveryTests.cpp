@@ -110,12 +110,15 @@ TEST_F (DeliveryTest, ACeilingAloneTrimsOnlyWhatIsOver)
     {
         SCOPED_TRACE (c.ceiling);
         const auto run = render ({ path (input), "-o", path (file ("trimmed.wav")), "--json", "--set", "in=9",
-                                   "--set", "limiter_enabled=on", "--ceiling", c.ceiling });
+                                   "--set", "limiter_enabled=on", "--ceiling", c.ceiling, "--ceiling-mode", "trim" });
         ASSERT_EQ (run.exitCode, 0) << run.err;
+        const auto summary = parseSummary (run.out);
         const auto [lufs, truePeak] = referenceLoudness (file ("trimmed.wav"));
         EXPECT_LE (truePeak, std::stod (c.ceiling));
-        EXPECT_GT (truePeak, std::stod (c.ceiling) - 0.1) << "the trim takes no more than it must";
-        EXPECT_LT ((double) parseSummary (run.out)["trim_db"], 0.0);
+        // The trim follows the stricter of BS.1770's peak and the converter's reconstruction.
+        const auto judged = std::max (truePeak, (double) summary["output"]["reconstructed_peak_dbtp"]);
+        EXPECT_GT (judged, std::stod (c.ceiling) - 0.1) << "the trim takes no more than it must";
+        EXPECT_LT ((double) summary["trim_db"], 0.0);
     }
 
     // Under the ceiling already: nothing is trimmed.

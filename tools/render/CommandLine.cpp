@@ -124,7 +124,7 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
 {
     RenderOptions options;
     options.plugin = defaultPluginBundle();
-    bool bitsGiven = false, floatGiven = false, onlyInputsFollow = false;
+    bool bitsGiven = false, floatGiven = false, ceilingModeGiven = false, onlyInputsFollow = false;
     ArgumentCursor arg (arguments);
 
     while (arg.next())
@@ -172,6 +172,14 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
         else if (name == "--json")                      { arg.expectNoValue(); options.json = true; }
         else if (name == "--target-lufs")               options.targetLufs = parseDecimal (name, arg.value(), -60.0, 0.0, "LUFS");
         else if (name == "--ceiling")                   options.ceilingDbtp = parseDecimal (name, arg.value(), -20.0, 0.0, "dBTP");
+        else if (name == "--ceiling-mode")
+        {
+            const auto mode = ceilingModeNamed (arg.value());
+            if (! mode)
+                throw UsageError ("--ceiling-mode expects limit or trim, got '" + arg.value().toStdString() + "'");
+            options.ceilingMode = *mode;
+            ceilingModeGiven = true;
+        }
         else if (name == "--best-effort")               { arg.expectNoValue(); options.bestEffort = true; }
         else if (name == "--no-dither")                 { arg.expectNoValue(); options.dither = false; }
         else if (name == "--report")
@@ -202,6 +210,9 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments)
 
     if (options.bestEffort && ! options.targetLufs)
         throw UsageError ("--best-effort needs --target-lufs");
+
+    if (ceilingModeGiven && ! options.targetLufs && ! options.ceilingDbtp)
+        throw UsageError ("--ceiling-mode needs --ceiling or --target-lufs");
 
     // A delivery to a loudness target gets the usual streaming ceiling unless told otherwise.
     if (options.targetLufs && ! options.ceilingDbtp)
@@ -247,8 +258,11 @@ Options:
   --target-lufs L        master to integrated loudness L (EBU R 128), -60..0:
                          switches the limiter on and searches its threshold
   --ceiling C            true-peak ceiling in dBTP, -20..0 (default: none;
-                         -1 with --target-lufs): one constant trim after the
-                         plug-in keeps the written file at or below it
+                         -1 with --target-lufs): the waveform a converter
+                         reconstructs from the written file, and BS.1770's
+                         4x true peak, stay at or below it
+  --ceiling-mode M       how: limit (a true-peak limiter after the plug-in,
+                         the default) or trim (one constant gain)
   --best-effort          with --target-lufs: write the closest master when
                          the target is out of reach (default: write nothing)
   --report PATH.png      draw a report picture of the master (with several

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery/CeilingStage.h"
 #include "hosting/ParameterSettings.h"
 
 #include <juce_core/juce_core.h>
@@ -25,6 +26,7 @@ struct RenderOptions
     bool json = false;                        ///< summaries as JSON lines
     std::optional<double> targetLufs;         ///< --target-lufs
     std::optional<double> ceilingDbtp;        ///< --ceiling, or -1 with a target
+    CeilingMode ceilingMode = CeilingMode::limit;   ///< --ceiling-mode
     bool bestEffort = false;                  ///< write the closest result when the target is out of reach
     bool dither = true;                       ///< TPDF dither for integer files (--no-dither)
     juce::String reportFile;                  ///< --report PATH.png

@@ -161,7 +161,7 @@ int runProgram (const RenderOptions& options, const std::atomic<bool>& cancelled
 
         ProgressBar progress;
         const DeliveryOptions delivery { options.targetLufs, options.ceilingDbtp, options.bestEffort, options.dither,
-                                         options.gainReduction };
+                                         options.gainReduction, options.ceilingMode };
         RenderContext context { *loaded.bundle, setup, options.blockSize, options.bits, cancelled, delivery };
         // An album of one file is a single render.
         const auto failures = options.album && toRender.size() > 1

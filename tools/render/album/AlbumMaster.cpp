@@ -247,6 +247,8 @@ void AlbumMaster::measureOutputs (const Tracks& written)
     for (size_t i = 0; i < jobs.size(); ++i)
     {
         trackReports[i].outputLevels = measureAudio (written[i], sampleRate, jobs[i].report != juce::File() ? &trackReports[i].outputTimeline : nullptr);
+        if (context.delivery.ceilingDbtp)
+            trackReports[i].outputReconstructedPeakDb = reconstructedPeakDb (written[i]);
 
         if (jobs[i].report != juce::File())
             trackReports[i].outputSpectrumDb = longTermSpectrumDb (written[i], sampleRate);
@@ -275,6 +277,7 @@ void AlbumMaster::fillReports()
         r.thresholdDb = thresholdInForce();
         r.targetLufs = context.delivery.targetLufs;
         r.ceilingDbtp = context.delivery.ceilingDbtp;
+        r.ceilingMode = context.delivery.ceilingMode;
         r.renders = renders;
         r.trimDb = trimDb;
         r.albumOutputLufs = album.output.loudnessLufs;
@@ -352,7 +355,9 @@ AlbumMaster::Tracks AlbumMaster::renderAll (std::optional<int> hundredths, bool 
         if (joinedInput.getNumSamples() == 0)
             joinedInput = joined (inputs);
 
-        const auto whole = renderOne (joinedInput, hundredths, limiterOff);
+        auto whole = renderOne (joinedInput, hundredths, limiterOff);
+        if (! limiterOff)
+            limitToCeilingIfAsked (whole);   // the stream as one, across the boundaries
         int at = 0;
 
         for (const auto& input : inputs)
@@ -367,7 +372,11 @@ AlbumMaster::Tracks AlbumMaster::renderAll (std::optional<int> hundredths, bool 
     else
     {
         for (const auto& input : inputs)
+        {
             outputs.push_back (renderOne (input, hundredths, limiterOff));
+            if (! limiterOff)
+                limitToCeilingIfAsked (outputs.back());
+        }
     }
 
     ++rendersDone;
@@ -375,9 +384,29 @@ AlbumMaster::Tracks AlbumMaster::renderAll (std::optional<int> hundredths, bool 
     return outputs;
 }
 
+void AlbumMaster::limitToCeilingIfAsked (juce::AudioBuffer<float>& render) const
+{
+    if (context.delivery.ceilingDbtp && context.delivery.ceilingMode == CeilingMode::limit)
+        limitToCeiling (render, sampleRate, *context.delivery.ceilingDbtp);
+}
+
 /** The album as one programme: a gapless album measured as the stream it
-    is, separate tracks with their blocks gated together. */
+    is, separate tracks with their blocks gated together. In trim mode with
+    a ceiling, the true peak is the stricter of BS.1770's and the
+    converter's reconstruction of each track (in limit mode the limiter has
+    held the reconstruction under the ceiling already). */
 LevelFigures AlbumMaster::measureAlbum (const Tracks& tracks, MeterParts parts) const
+{
+    auto figures = measureAlbumLevels (tracks, parts);
+
+    if (parts.truePeak && context.delivery.ceilingDbtp && context.delivery.ceilingMode == CeilingMode::trim)
+        for (const auto& t : tracks)
+            figures.truePeakDb = ceilingPeakDb (figures.truePeakDb, reconstructedPeakDb (t));
+
+    return figures;
+}
+
+LevelFigures AlbumMaster::measureAlbumLevels (const Tracks& tracks, MeterParts parts) const
 {
     if (gapless)
         return measureAudio (joined (tracks), sampleRate, nullptr, parts);

@@ -59,6 +59,9 @@ private:
     juce::AudioBuffer<float> renderOne (const juce::AudioBuffer<float>& input, std::optional<int> hundredths, bool limiterOff);
     Tracks renderAll (std::optional<int> hundredths, bool limiterOff = false);
     LevelFigures measureAlbum (const Tracks& tracks, MeterParts parts) const;
+    LevelFigures measureAlbumLevels (const Tracks& tracks, MeterParts parts) const;
+    /** The ceiling's limit stage on a render, in limit mode. */
+    void limitToCeilingIfAsked (juce::AudioBuffer<float>& render) const;
     double thresholdInForce() const;
     void setProgress (double framesInRender);
 

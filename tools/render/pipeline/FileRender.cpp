@@ -33,11 +33,13 @@ namespace
         return juce::String ((double) hundredths / 100.0, 2);
     }
 
-    /** The loudness and true peak of a render, as the search weighs it. */
-    Trial measureTrial (int hundredths, const juce::AudioBuffer<float>& audio, double sampleRate, MeterParts parts = { true, false })
+    /** The loudness and true peak of a render, as the search weighs it: the
+        peak the ceiling is judged by when `reconstructed`, else BS.1770's. */
+    Trial measureTrial (int hundredths, const juce::AudioBuffer<float>& audio, double sampleRate, MeterParts parts, bool reconstructed)
     {
         const auto figures = measureAudio (audio, sampleRate, nullptr, parts);
-        return { hundredths, figures.loudnessLufs, figures.truePeakDb };
+        const auto peak = reconstructed ? ceilingPeakDb (figures.truePeakDb, reconstructedPeakDb (audio)) : figures.truePeakDb;
+        return { hundredths, figures.loudnessLufs, peak };
     }
 
     std::string gainText (double db)
@@ -60,6 +62,7 @@ FileRender::FileRender (const RenderJob& j, const RenderContext& c)
     result.dithered = context.delivery.dither && context.bits != 32;
     result.targetLufs = context.delivery.targetLufs;
     result.ceilingDbtp = context.delivery.ceilingDbtp;
+    result.ceilingMode = context.delivery.ceilingMode;
 
     // Fail on an impossible output before any plug-in work.
     checkBitDepth (*formatForOutput (job.output), context.bits, job.output);
@@ -174,6 +177,25 @@ juce::AudioBuffer<float> FileRender::renderWith (HostedPlugin& instance, const j
     return output;
 }
 
+bool FileRender::limitsToCeiling() const
+{
+    return result.ceilingDbtp && result.ceilingMode == CeilingMode::limit;
+}
+
+bool FileRender::trimMeasuresReconstruction() const
+{
+    // In limit mode the limiter has held the reconstruction under the
+    // ceiling already; BS.1770's figure may still ask for a trim.
+    return result.ceilingDbtp && result.ceilingMode == CeilingMode::trim;
+}
+
+juce::AudioBuffer<float> FileRender::delivered (juce::AudioBuffer<float> render) const
+{
+    if (limitsToCeiling())
+        limitToCeiling (render, result.sampleRate, *result.ceilingDbtp);
+    return render;
+}
+
 juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole)
 {
     auto trialSetup = setup;
@@ -187,7 +209,7 @@ juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const ju
                             : renderThrough (*instance, input, result.latencySamples, context.blockSize, context.cancelled,
                                              [] (double) {}, job.input.getFullPathName());
         onMessageThread ([&] { instance.reset(); });
-        return output;
+        return delivered (std::move (output));
     }
     catch (...)
     {
@@ -227,7 +249,16 @@ std::vector<int> FileRender::predictedTrials (const juce::AudioBuffer<float>& in
     {
         // A future of std::async waits for its work when destroyed, also
         // when this one throws.
-        const auto predictAt = [&] (int t) { return sketch.predict (t, renderAtThreshold (t, sketch.excerpt(), false)); };
+        const auto predictAt = [&] (int t)
+        {
+            const auto render = renderAtThreshold (t, sketch.excerpt(), false);
+            auto predicted = sketch.predict (t, render);
+            // In trim mode the trim follows the stricter peak; the excerpt
+            // holds the input's highest peaks.
+            if (trimMeasuresReconstruction())
+                predicted.truePeakDb = ceilingPeakDb (predicted.truePeakDb, reconstructedPeakDb (render));
+            return predicted;
+        };
         std::vector<std::future<Trial>> besides;
         for (size_t k = 1; k < thresholds.size(); ++k)
             besides.push_back (std::async (std::launch::async, predictAt, thresholds[k]));
@@ -280,14 +311,14 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
             if (beside != besides.end())
                 renders[hundredths] = beside->second.get();
             else if (hundredths == 0)
-                renders[0] = renderWith (*plugin, input);
+                renders[0] = delivered (renderWith (*plugin, input));
             else
                 renders[hundredths] = renderAtThreshold (hundredths, input);
 
             found = renders.find (hundredths);
         }
 
-        return measureTrial (hundredths, found->second, result.sampleRate, trialParts);
+        return measureTrial (hundredths, found->second, result.sampleRate, trialParts, trimMeasuresReconstruction());
     };
 
     // Guesses the search did not take are finished before it goes on: a
@@ -377,11 +408,14 @@ void FileRender::run()
             return measureAudio (input, result.sampleRate, timelineFor (result.inputTimeline));
         });
 
-        output = renderWith (*plugin, input);
+        // The master goes through the limit stage; the reference render for
+        // the gain reduction does not.
+        output = delivered (renderWith (*plugin, input));
         result.inputLevels = inputLevels.get();
 
         if (result.ceilingDbtp)
-            result.trimDb = ceilingTrimDb (measureTrial (0, output, result.sampleRate), result.ceilingDbtp);
+            result.trimDb = ceilingTrimDb (measureTrial (0, output, result.sampleRate, { true, false }, trimMeasuresReconstruction()),
+                                           result.ceilingDbtp);
     }
 
     if (reference.valid())
@@ -420,13 +454,19 @@ void FileRender::measureWritten (const juce::AudioBuffer<float>& written)
     // The output figures describe the file as written, after its bit-depth
     // conversion (dither, rounding and clipping of integer samples): the
     // samples a reader of the file gets back.
-    // The picture's spectrum on the other core, beside the measurement.
+    // The peak the ceiling is judged by (the converter's reconstruction of
+    // the file) and the picture's spectrum run beside BS.1770's figures.
+    std::future<double> reconstructed;
+    if (result.ceilingDbtp)
+        reconstructed = std::async (std::launch::async, [&] { return reconstructedPeakDb (written); });
     std::future<std::vector<float>> spectrum;
     if (job.report != juce::File())
         spectrum = std::async (std::launch::async, [&] { return longTermSpectrumDb (written, result.sampleRate); });
 
     result.outputLevels = measureAudio (written, result.sampleRate, timelineFor (result.outputTimeline));
 
+    if (reconstructed.valid())
+        result.outputReconstructedPeakDb = reconstructed.get();
     if (spectrum.valid())
         result.outputSpectrumDb = spectrum.get();
 }

@@ -17,7 +17,9 @@ namespace velvet::render
     length, aligned sample for sample. With a loudness target it searches the
     limiter threshold over whole renders of the decoded input, for a long
     input placed by the predictions of an excerpt (LoudnessSketch); with a
-    ceiling it trims the result by one constant gain. The input and the
+    ceiling it limits every render's true peaks to it (limit mode) or trims
+    the result by one constant gain (trim mode), and the search weighs the
+    renders as delivered. The input and the
     renders are held in memory. Work that does not depend on a render runs
     beside it on its own thread: the input's measurement, the reference
     render for the gain reduction, the search's opening guesses.
@@ -59,6 +61,10 @@ private:
     juce::AudioBuffer<float> readInput();
     std::unique_ptr<HostedPlugin> makeInstance (const PluginSetup& setup);
     juce::AudioBuffer<float> renderWith (HostedPlugin& instance, const juce::AudioBuffer<float>& input);
+    bool limitsToCeiling() const;
+    bool trimMeasuresReconstruction() const;
+    /** A master render after the ceiling's limit stage, in limit mode. */
+    juce::AudioBuffer<float> delivered (juce::AudioBuffer<float> render) const;
     juce::AudioBuffer<float> renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole = true);
     juce::AudioBuffer<float> searchLoudness (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks);
     std::vector<int> openingTrials (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks);

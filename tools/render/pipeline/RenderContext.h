@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery/CeilingStage.h"
 #include "hosting/PluginSetup.h"
 #include "hosting/PluginSource.h"
 
@@ -23,6 +24,7 @@ struct DeliveryOptions
     bool bestEffort = false;   ///< write the closest result when the target is out of reach
     bool dither = true;
     bool gainReduction = false;   ///< measure the limiter's gain reduction (a second render, beside the first)
+    CeilingMode ceilingMode = CeilingMode::limit;   ///< how the ceiling is kept
 };
 
 /** What every render of a run shares: where the plug-in instances come

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "delivery/CeilingStage.h"
 #include "measure/FullScaleRuns.h"
 #include "measure/LoudnessMeter.h"
 
@@ -33,6 +34,8 @@ struct RenderReport
     std::optional<double> albumOutputLufs;    ///< a track of an album: the album's loudness, which the target is for
     int renders = 1;                          ///< renders through the plug-in, the reference for the meter aside
     double trimDb = 0.0;                      ///< the constant gain after the plug-in
+    CeilingMode ceilingMode = CeilingMode::limit;
+    std::optional<double> outputReconstructedPeakDb;   ///< the converter's reconstruction of the file, with a ceiling
 
     LevelTimeline inputTimeline, outputTimeline;
     std::vector<float> inputSpectrumDb, outputSpectrumDb;   ///< third-octave bands, for the report picture only

@@ -88,10 +88,16 @@ juce::StringArray deliveryLines (const RenderReport& r)
 
     if (r.ceilingDbtp)
     {
-        const auto over = out.truePeakDb - *r.ceilingDbtp;
+        // Judged by the stricter of the converter's reconstruction and BS.1770's 4x figure.
+        const auto over = ceilingPeakDb (out.truePeakDb, r.outputReconstructedPeakDb.value_or (out.truePeakDb)) - *r.ceilingDbtp;
         auto line = "ceiling: " + juce::String (*r.ceilingDbtp, 1) + " dBTP, ";
         line << (over <= 0.0 ? juce::String ("met") : "NOT met: " + juce::String (over, 2) + " dB over");
-        line << (r.trimDb < 0.0 ? ", trim " + juce::String (r.trimDb, 2) + " dB after the plug-in" : juce::String (", no trim needed"));
+        if (r.outputReconstructedPeakDb)
+            line << " (reconstructed peak " << juce::String (*r.outputReconstructedPeakDb, 2) << " dBTP, BS.1770 4x true peak "
+                 << juce::String (out.truePeakDb, 2) << " dBTP)";
+        line << (r.ceilingMode == CeilingMode::limit ? "; true-peak limiter after the plug-in" : "");
+        line << (r.trimDb < 0.0 ? (r.ceilingMode == CeilingMode::limit ? ", trim " : "; trim ") + juce::String (r.trimDb, 2) + " dB"
+                                : juce::String (r.ceilingMode == CeilingMode::limit ? "" : "; no trim needed"));
         lines.add (line);
     }
     else if (r.trimDb < 0.0)
@@ -154,13 +160,20 @@ juce::String formatSummaryJson (const RenderReport& r)
     object->setProperty ("bits", r.bits);
     object->setProperty ("latency_samples", r.latencySamples);
     object->setProperty ("input", figures (r.inputLevels));
-    object->setProperty ("output", figures (r.outputLevels));
+    auto output = figures (r.outputLevels);
+    output.getDynamicObject()->setProperty ("reconstructed_peak_dbtp", r.outputReconstructedPeakDb ? number (*r.outputReconstructedPeakDb) : juce::var());
+    object->setProperty ("output", output);
     object->setProperty ("limiter_enabled", r.limiterOn);
     object->setProperty ("max_gain_reduction_db", r.gainReductionMeasured || ! r.limiterOn ? number (r.maxGainReductionDb) : juce::var());
     object->setProperty ("samples_clipped", r.samplesOverFullScale);
     object->setProperty ("limiter_threshold_db", number (r.thresholdDb));
     object->setProperty ("target_lufs", r.targetLufs ? number (*r.targetLufs) : juce::var());
     object->setProperty ("ceiling_dbtp", r.ceilingDbtp ? number (*r.ceilingDbtp) : juce::var());
+    object->setProperty ("ceiling_mode", r.ceilingDbtp ? juce::var (ceilingModeName (r.ceilingMode)) : juce::var());
+    object->setProperty ("ceiling_met", r.ceilingDbtp ? juce::var (ceilingPeakDb (r.outputLevels.truePeakDb,
+                                                                                  r.outputReconstructedPeakDb.value_or (r.outputLevels.truePeakDb))
+                                                                   <= *r.ceilingDbtp)
+                                                      : juce::var());
     object->setProperty ("renders", r.renders);
     object->setProperty ("trim_db", number (r.trimDb));
     object->setProperty ("dither", r.dithered ? juce::var ("tpdf") : juce::var());

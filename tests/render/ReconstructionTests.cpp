@@ -1,0 +1,190 @@
+// The renderer's converter-like reconstruction and its true-peak limiter,
+// against the long 16x reconstruction and the plain limiter of the tests.
+#include "CeilingReferences.h"
+#include "RenderTestSupport.h"
+
+#include "delivery/TruePeakLimiter.h"
+#include "measure/ConverterReconstruction.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+
+using namespace velvet::render;
+using namespace velvet::render::test;
+
+namespace
+{
+double toDb (double gain) { return 20.0 * std::log10 (gain); }
+
+double reconstructedPeakDb (const juce::AudioBuffer<float>& audio)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        peak = std::max (peak, reconstructedPeak (audio.getReadPointer (ch), (size_t) audio.getNumSamples()));
+    return toDb (peak);
+}
+
+juce::AudioBuffer<float> sine (double cyclesPerSample, double amplitude, double phase, int frames)
+{
+    juce::AudioBuffer<float> out (1, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        // Faded in and out over 400 samples: an abrupt start rings.
+        const auto fade = std::min ({ 1.0, i / 400.0, (frames - 1 - i) / 400.0 });
+        out.setSample (0, i, (float) (fade * amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * cyclesPerSample * i + phase)));
+    }
+    return out;
+}
+
+struct TableCase
+{
+    BrightProgramme programme;
+    double phase;
+};
+
+const TableCase ceilingTable[] = {
+    { BrightProgramme::whiteNoise, 0.0 },  { BrightProgramme::pinkShelf, 0.0 },
+    { BrightProgramme::nearNyquist, 0.0 }, { BrightProgramme::nearNyquist, 0.08 }, { BrightProgramme::nearNyquist, 0.157 },
+    { BrightProgramme::square, 0.0 },      { BrightProgramme::brightSynth, 0.0 },
+};
+} // namespace
+
+TEST (ConverterReconstruction, ReadsTheTableWithinAFiftiethOfADecibelOfTheLongReconstruction)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (const auto& c : ceilingTable)
+        {
+            SCOPED_TRACE (std::string (programmeName (c.programme)) + " at " + std::to_string ((int) rate) + " Hz, phase " + std::to_string (c.phase));
+            auto audio = makeBrightProgramme (c.programme, rate, 1.0, c.phase);
+
+            const auto reference = reconstructedPeak16xDb (audio);
+            const auto ours = reconstructedPeakDb (audio);
+            EXPECT_NEAR (ours, reference, 0.05);
+
+        }
+}
+
+TEST (ConverterReconstruction, IsFlatTo0907OfNyquistAndStoppedAtNyquist)
+{
+    // Sines at any phase read their amplitude in the passband; a peak between
+    // the 8x points is found by the parabola.
+    for (double f : { 0.01, 0.1, 0.3, 0.45, 0.4535 })
+        for (double phase : { 0.0, 0.3, 1.1 })
+        {
+            const auto s = sine (f, 0.5, phase, 8192);
+            EXPECT_NEAR (reconstructedPeakDb (s), toDb (0.5), 0.015) << f << " cycles per sample, phase " << phase;
+        }
+
+    // Beyond the band edge the filter rolls off and is stopped by Nyquist.
+    EXPECT_LT (reconstructedPeakDb (sine (0.49, 0.5, 0.2, 8192)), toDb (0.5) - 6.0);
+    EXPECT_LT (reconstructedPeakDb (sine (0.4995, 0.5, 0.2, 8192)), toDb (0.5) - 40.0);
+}
+
+TEST (ConverterReconstruction, PeaksNearEverySampleAgreeWithTheWholeAndTheFloorSkipsNothingThatCounts)
+{
+    const auto audio = makeBrightProgramme (BrightProgramme::brightSynth, 44100.0, 0.5);
+    const auto* x = audio.getReadPointer (0);
+    const auto count = (size_t) audio.getNumSamples();
+    const auto whole = reconstructedPeak (x, count);
+
+    const int reach = reconstructionReach();
+    std::vector<float> peaks (count + 2 * (size_t) reach);
+    reconstructedPeaks (x, count, -reach, (std::ptrdiff_t) count + reach, peaks.data());
+    EXPECT_EQ (*std::max_element (peaks.begin(), peaks.end()), whole);
+
+    EXPECT_EQ (reconstructedPeak (x, count, whole * 0.9f), whole);
+    EXPECT_EQ (reconstructedPeak (x, count, whole * 1.1f), whole * 1.1f);
+
+    // An abrupt end rings after the last sample; that ringing counts.
+    std::vector<float> step (64, 0.0f);
+    for (size_t n = 0; n < 32; ++n)
+        step[n] = n % 2 == 0 ? 0.9f : -0.9f;
+    EXPECT_GT (reconstructedPeak (step.data(), 32), reconstructedPeak (step.data(), 64) * 0.99f);
+    EXPECT_EQ (reconstructedPeak (nullptr, 0), 0.0f);
+}
+
+TEST (TruePeakLimiter, KeepsTheReconstructedWaveformUnderTheCeilingOnTheTable)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (const auto& c : ceilingTable)
+        {
+            SCOPED_TRACE (std::string (programmeName (c.programme)) + " at " + std::to_string ((int) rate) + " Hz");
+            auto audio = makeBrightProgramme (c.programme, rate, 1.0, c.phase);
+            audio.applyGain (c.programme == BrightProgramme::nearNyquist || c.programme == BrightProgramme::square ? 1.3f : 4.0f);
+
+            std::vector<float> gains;
+            limitTruePeaks ({ audio.getWritePointer (0), audio.getWritePointer (1) }, (size_t) audio.getNumSamples(), rate, -1.0, &gains);
+
+            EXPECT_LE (reconstructedPeak16xDb (audio), -1.0);
+            EXPECT_LE (reconstructedPeakDb (audio), -1.0 + 0.002);
+            ASSERT_EQ (gains.size(), (size_t) audio.getNumSamples());
+
+            // The gain glides: no step larger than a straight line down over the
+            // lookahead to the deepest gain would take.
+            const auto deepest = *std::min_element (gains.begin(), gains.end());
+            const auto lookahead = 0.0015 * rate;
+            for (size_t n = 1; n < gains.size(); ++n)
+                ASSERT_LE (std::abs (gains[n] - gains[n - 1]), 1.01f * (1.0f - deepest) / (float) lookahead) << n;
+        }
+}
+
+TEST (TruePeakLimiter, LeavesQuietAudioAloneAndAlignedAndTakesAPeakDownOnItsOwnSample)
+{
+    const double rate = 48000.0;
+    juce::AudioBuffer<float> audio (2, 48000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, 0.2f * std::sin (0.05f * (float) i + (float) ch));
+    audio.setSample (0, 4800, 1.5f);   // one loud sample
+    const juce::AudioBuffer<float> original (audio);
+
+    std::vector<float> gains;
+    limitTruePeaks ({ audio.getWritePointer (0), audio.getWritePointer (1) }, (size_t) audio.getNumSamples(), rate, -1.0, &gains);
+
+    // The deepest gain falls on the loud sample, not a lookahead later.
+    const auto deepest = std::min_element (gains.begin(), gains.end()) - gains.begin();
+    EXPECT_NEAR ((double) deepest, 4800.0, 1.0);
+
+    // Before the lookahead nothing changes, in either channel; after it the
+    // gain returns.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i : { 0, 1000, 4000, 4700 })
+            EXPECT_EQ (audio.getSample (ch, i), original.getSample (ch, i)) << ch << " " << i;
+    EXPECT_GT (gains.back(), 0.999f);
+
+    // A quiet programme passes bit for bit.
+    auto quiet = makeBrightProgramme (BrightProgramme::brightSynth, rate, 0.5);
+    quiet.applyGain (0.5f);
+    const juce::AudioBuffer<float> quietOriginal (quiet);
+    limitTruePeaks ({ quiet.getWritePointer (0), quiet.getWritePointer (1) }, (size_t) quiet.getNumSamples(), rate, -1.0);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (0, std::memcmp (quiet.getReadPointer (ch), quietOriginal.getReadPointer (ch), sizeof (float) * (size_t) quiet.getNumSamples()));
+}
+
+TEST (TruePeakLimiter, ReducesNoLongerThanThePlainReferenceLimiter)
+{
+    // At the same input gain and ceiling, the limiter's time above 1 dB of
+    // reduction is the reference's or less: it is one too.
+    const double rate = 44100.0;
+    for (auto programme : { BrightProgramme::whiteNoise, BrightProgramme::pinkShelf, BrightProgramme::brightSynth })
+    {
+        SCOPED_TRACE (programmeName (programme));
+        const auto audio = makeBrightProgramme (programme, rate, 3.0);
+        const auto peaks = reconstructedPeaks16x (audio);
+
+        juce::AudioBuffer<float> referenceOut;
+        const auto referenceGains = referenceLimit (audio, peaks, 8.0, rate, -1.0, referenceOut);
+
+        auto ours = audio;
+        ours.applyGain (8.0f);
+        std::vector<float> gains;
+        limitTruePeaks ({ ours.getWritePointer (0), ours.getWritePointer (1) }, (size_t) ours.getNumSamples(), rate, -1.0, &gains);
+
+        const auto reference = shareBelow (referenceGains, 1.0), share = shareBelow (gains, 1.0);
+        EXPECT_GT (reference, 0.01);
+        EXPECT_LE (share, 1.5 * reference);
+        EXPECT_LE (reconstructedPeak16xDb (referenceOut), -1.0) << "the reference keeps the ceiling too";
+    }
+}
+

@@ -1,0 +1,437 @@
+#include "measure/ConverterReconstruction.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+namespace velvet::render
+{
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    /** The zeroth-order modified Bessel function, for the Kaiser window. */
+    double besselI0 (double x)
+    {
+        double sum = 1.0, term = 1.0;
+        for (int k = 1; k < 50; ++k)
+        {
+            term *= (x / (2.0 * k)) * (x / (2.0 * k));
+            sum += term;
+            if (term < 1.0e-12 * sum)
+                break;
+        }
+        return sum;
+    }
+
+    /** One output phase of a 2x upsampler: out[i] = sum over q of c[q] in[i - q],
+        for q from qLow to qHigh, held reversed (taps[t] = c[qHigh - t]) so
+        that the sum runs forwards through the input. */
+    struct Phase
+    {
+        std::vector<float> taps;
+        int qHigh = 0;
+        int qLow() const { return qHigh - (int) taps.size() + 1; }
+        double absoluteSum() const
+        {
+            double s = 0.0;
+            for (auto c : taps)
+                s += std::abs (c);
+            return s;
+        }
+    };
+
+    /** A Kaiser-windowed sinc at twice the input rate, cutoff `cutoff` in
+        cycles per output sample, `radius` taps either side of the centre,
+        split into the two phases of a 2x upsampler, each scaled to a gain
+        of exactly 1 at 0 Hz. */
+    std::pair<Phase, Phase> designUpsampler (double cutoff, int radius, double beta)
+    {
+        std::vector<double> h ((size_t) (2 * radius + 1));
+        for (int k = -radius; k <= radius; ++k)
+        {
+            const auto x = 2.0 * cutoff * k;
+            const auto sinc = k == 0 ? 1.0 : std::sin (pi * x) / (pi * x);
+            const auto r = (double) k / (double) (radius + 1);
+            h[(size_t) (k + radius)] = sinc * besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta);
+        }
+
+        Phase phases[2];
+        for (int p = 0; p < 2; ++p)
+        {
+            // Taps k = 2q + p with |k| <= radius.
+            int qLow = (int) std::ceil ((-radius - p) / 2.0), qHigh = (int) std::floor ((radius - p) / 2.0);
+            double sum = 0.0;
+            for (int q = qLow; q <= qHigh; ++q)
+                sum += h[(size_t) (2 * q + p + radius)];
+
+            phases[p].qHigh = qHigh;
+            for (int q = qHigh; q >= qLow; --q)
+            {
+                const auto c = h[(size_t) (2 * q + p + radius)];
+                phases[p].taps.push_back (std::abs (c) < 1.0e-12 ? 0.0f : (float) (c / sum));
+            }
+        }
+
+        return { phases[0], phases[1] };
+    }
+
+    // The sums are the cost of the whole reconstruction: 32 outputs at a
+    // time, held in registers across all taps, in SSE registers anywhere and
+    // in AVX2 registers where the processor has them. Both add the products
+    // in the same order, so they give the same result to the bit.
+    using Float4 = float __attribute__ ((vector_size (16)));
+    using Float8 = float __attribute__ ((vector_size (32)));
+    constexpr int blockLength = 32;
+
+    template <typename Vector>
+    [[gnu::always_inline]] inline void sumBlocks (const float* source, const float* taps, int numTaps, int blocks, float* out)
+    {
+        constexpr int lanes = (int) (sizeof (Vector) / sizeof (float)), vectors = blockLength / lanes;
+
+        for (int b = 0; b < blocks; ++b, source += blockLength, out += blockLength)
+        {
+            Vector sums[vectors] {};
+            for (int t = 0; t < numTaps; ++t)
+            {
+                const Vector c = Vector {} + taps[t];
+                for (int j = 0; j < vectors; ++j)
+                {
+                    Vector x;
+                    std::memcpy (&x, source + t + j * lanes, sizeof (Vector));
+                    sums[j] += c * x;
+                }
+            }
+            std::memcpy (out, sums, sizeof (sums));
+        }
+    }
+
+    using BlockSums = void (*) (const float*, const float*, int, int, float*);
+
+    void sumBlocksPortable (const float* source, const float* taps, int numTaps, int blocks, float* out)
+    {
+        sumBlocks<Float4> (source, taps, numTaps, blocks, out);
+    }
+
+   #if defined (__x86_64__) || defined (__i386__)
+    [[gnu::target ("avx2")]] void sumBlocksAvx2 (const float* source, const float* taps, int numTaps, int blocks, float* out)
+    {
+        sumBlocks<Float8> (source, taps, numTaps, blocks, out);
+    }
+
+    BlockSums sumBlocksHere()
+    {
+        static const auto chosen = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2") ? sumBlocksAvx2 : sumBlocksPortable;
+        }();
+        return chosen;
+    }
+   #else
+    BlockSums sumBlocksHere() { return sumBlocksPortable; }
+   #endif
+
+    /** Whole blocks of outputs: `count` rounded up to the block length, so
+        the buffers have room (and readable input) for that many. */
+    int roundedUp (int count) { return (count + blockLength - 1) / blockLength * blockLength; }
+
+    void runPhase (const Phase& phase, const float* in, long inBase, long first, int count, float* out)
+    {
+        sumBlocksHere() (in + (first - phase.qHigh - inBase), phase.taps.data(), (int) phase.taps.size(),
+                       roundedUp (count) / blockLength, out);
+    }
+
+    /** How far a band-limited waveform can rise between its 8x points: 0.17 dB
+        at Nyquist, with room to spare. */
+    constexpr float betweenPoints = 1.025f;
+
+    /** The three stages and how far each working buffer reaches beyond a
+        piece's samples. */
+    struct Filters
+    {
+        // The sharp stage at 2x: flat to 0.907 of Nyquist (0.01 dB), stopped
+        // at Nyquist (60 dB), the transition between centred on 0.9535.
+        static constexpr int radius1 = 78;
+        // The half-band stages clean up the images of a signal that no
+        // longer reaches past the input's Nyquist: wide transitions.
+        static constexpr int radius2 = 9, radius3 = 7;
+
+        Phase sharp[2];
+        Phase half2, half3;   ///< the odd phases; the even ones pass the samples through
+        static constexpr int vMargin = 8, wMargin = 10, zMargin = 12;
+        int xMargin = 0;
+        float worstGain = 1.0f, worstGainAfterSharp = 1.0f;
+
+        Filters()
+        {
+            const auto betaFor = [] (double db) { return 0.1102 * (db - 8.7); };
+            std::tie (sharp[0], sharp[1]) = designUpsampler ((0.907 + 1.0) / 2.0 / 4.0, radius1, betaFor (60.0));
+            half2 = designUpsampler (0.25, radius2, betaFor (70.0)).second;
+            half3 = designUpsampler (0.25, radius3, betaFor (60.0)).second;
+
+            xMargin = zMargin / 2 + std::max ({ sharp[0].qHigh, -sharp[0].qLow(), sharp[1].qHigh, -sharp[1].qLow() }) + 1;
+
+            // Each buffer covers what the next stage reads.
+            assert (vMargin / 2 + half3.qHigh <= wMargin && vMargin / 2 - half3.qLow() < wMargin);
+            assert (wMargin / 2 + half2.qHigh <= zMargin && wMargin / 2 - half2.qLow() < zMargin);
+
+            // A peak between the 8x points can lie up to 0.2 dB above them;
+            // the parabola finds it, so the bounds allow for it.
+            const auto between = (double) betweenPoints;
+            const auto g2 = std::max (1.0, half2.absoluteSum()), g3 = std::max (1.0, half3.absoluteSum());
+            worstGainAfterSharp = (float) (g2 * g3 * between);
+            worstGain = (float) (std::max (sharp[0].absoluteSum(), sharp[1].absoluteSum()) * g2 * g3 * between);
+        }
+    };
+
+    const Filters& filters()
+    {
+        static const Filters f;
+        return f;
+    }
+
+    /** Works through one channel a piece at a time. */
+    class Reconstruction
+    {
+    public:
+        static constexpr int pieceLength = 512;
+
+        Reconstruction (const float* s, std::size_t n)
+            : f (filters()), samples (s), count ((long) n)
+        {
+            // Room past each buffer's end for the block sums' spare outputs
+            // and the input they read.
+            const auto slack = (size_t) (2 * blockLength + 2 * Filters::radius1);
+            x.resize ((size_t) (pieceLength + 2 * f.xMargin) + slack);
+            z.resize ((size_t) (2 * pieceLength + 2 * f.zMargin) + slack);
+            w.resize ((size_t) (4 * pieceLength + 2 * f.wMargin) + slack);
+            v.resize ((size_t) (8 * pieceLength + 2 * f.vMargin) + slack);
+            phaseOut.resize ((size_t) (4 * pieceLength + 2 * f.wMargin) + slack);
+            phaseOut2.resize (phaseOut.size());
+        }
+
+        /** Peaks of positions [start, start + length), length <= pieceLength,
+            into peaks (when not null); returns their largest, or `floor`
+            when the piece cannot exceed it. */
+        float piece (long start, int length, float floor, float* peaks)
+        {
+            // The samples the piece reaches, zeros outside the channel.
+            const long xBase = start - f.xMargin, xLength = length + 2 * f.xMargin;
+            const auto from = std::clamp (xBase, 0L, count), to = std::clamp (xBase + xLength, 0L, count);
+            std::fill (x.begin(), x.begin() + xLength, 0.0f);
+            if (to > from)
+                std::copy (samples + from, samples + to, x.begin() + (from - xBase));
+
+            if (peaks == nullptr)
+            {
+                float largest = 0.0f;
+                for (long k = 0; k < xLength; ++k)
+                    largest = std::max (largest, std::abs (x[(size_t) k]));
+
+                if (largest * f.worstGain <= floor)
+                    return floor;
+            }
+
+            // 2x through the sharp filter.
+            const long zBase = 2 * start - f.zMargin;
+            const int zHalf = length + f.zMargin;
+            runPhase (f.sharp[0], x.data(), xBase, start - f.zMargin / 2, zHalf, phaseOut.data());
+            runPhase (f.sharp[1], x.data(), xBase, start - f.zMargin / 2, zHalf, phaseOut2.data());
+            float largestZ = 0.0f;
+            for (int k = 0; k < zHalf; ++k)
+            {
+                z[(size_t) (2 * k)] = phaseOut[(size_t) k];
+                z[(size_t) (2 * k + 1)] = phaseOut2[(size_t) k];
+                largestZ = std::max ({ largestZ, std::abs (phaseOut[(size_t) k]), std::abs (phaseOut2[(size_t) k]) });
+            }
+
+            // Nothing at all above the floor: every position reads as its
+            // bound, which is at or below it.
+            if (largestZ * f.worstGainAfterSharp <= floor)
+            {
+                if (peaks != nullptr)
+                    std::fill (peaks, peaks + length, largestZ * f.worstGainAfterSharp);
+                return floor;
+            }
+
+            // 4x and 8x through the half-band stages.
+            const long wBase = 4 * start - f.wMargin;
+            upsampleHalfBand (f.half2, z.data(), zBase, wBase / 2, 2 * length + f.wMargin, w.data());
+            const long vBase = 8 * start - f.vMargin;
+            upsampleHalfBand (f.half3, w.data(), wBase, vBase / 2, 4 * length + f.vMargin, v.data());
+
+            // Each position's 8 points from n - 1/2; the largest is refined
+            // only where that could matter, above the floor (or, for the
+            // whole's peak, above the peak so far).
+            float result = floor;
+            for (int n = 0; n < length; ++n)
+            {
+                const float* points = v.data() + (8 * n + f.vMargin - 4);
+                float largestPoint = 0.0f;
+                for (int k = 0; k < 8; ++k)
+                    largestPoint = std::max (largestPoint, std::abs (points[k]));
+
+                auto peak = largestPoint;
+                if (largestPoint * betweenPoints > (peaks != nullptr ? floor : result))
+                {
+                    int best = 0;
+                    while (std::abs (points[best]) != largestPoint)
+                        ++best;
+                    peak = refined (points + best);
+                }
+
+                if (peaks != nullptr)
+                    peaks[n] = peak;
+                result = std::max (result, peak);
+            }
+
+            return result;
+        }
+
+    private:
+        /** out[2j] = in[j], out[2j + 1] from the odd phase, for j from `first`
+            on, `halfCount` pairs; in[] starts at index inBase. */
+        void upsampleHalfBand (const Phase& odd, const float* in, long inBase, long first, int halfCount, float* out)
+        {
+            runPhase (odd, in, inBase, first, halfCount, phaseOut.data());
+            for (int k = 0; k < halfCount; ++k)
+            {
+                out[2 * k] = in[first + k - inBase];
+                out[2 * k + 1] = phaseOut[(size_t) k];
+            }
+        }
+
+        /** The peak of the parabola through a point and its neighbours, where
+            it lies within half a step of the point; the point's own
+            magnitude otherwise. */
+        static float refined (const float* point)
+        {
+            const auto sign = point[0] < 0.0f ? -1.0 : 1.0;
+            const auto y0 = sign * point[0], before = sign * point[-1], after = sign * point[1];
+            const auto curve = before - 2.0 * y0 + after;
+
+            if (curve >= 0.0)
+                return (float) y0;
+
+            const auto offset = 0.5 * (before - after) / curve;
+            if (std::abs (offset) > 0.5)
+                return (float) y0;
+
+            return (float) (y0 - 0.25 * (before - after) * offset);
+        }
+
+        const Filters& f;
+        const float* samples;
+        long count;
+        std::vector<float> x, z, w, v, phaseOut, phaseOut2;
+    };
+}
+
+namespace
+{
+    /** BS.1770's interpolator as libebur128 builds it: 49 taps of a
+        Hann-windowed sinc, 4x below 96 kHz, 2x below 192 kHz, split into one
+        phase a sub-sample position. */
+    struct Bs1770Filter
+    {
+        int factor = 1;
+        int delay = 0;   ///< in samples at the input rate
+        std::vector<Phase> phases;
+
+        explicit Bs1770Filter (int oversampling) : factor (oversampling), delay (24 / oversampling)
+        {
+            phases.resize ((size_t) factor);
+            const int perPhase = 48 / factor + 1;
+            for (auto& phase : phases)
+            {
+                phase.qHigh = perPhase - 1;
+                phase.taps.assign ((size_t) perPhase, 0.0f);
+            }
+
+            for (int j = 0; j < 49; ++j)
+            {
+                const auto m = (double) j - 24.0;
+                const auto x = m * pi / (double) factor;
+                auto c = std::abs (m) > 1.0e-6 ? std::sin (x) / x : 1.0;
+                c *= 0.5 * (1.0 - std::cos (2.0 * pi * j / 48.0));
+                // out(n, p) = sum over k of c[p + factor k] x[n - k], taps reversed.
+                auto& phase = phases[(size_t) (j % factor)];
+                phase.taps[(size_t) (phase.qHigh - j / factor)] = std::abs (c) > 1.0e-6 ? (float) c : 0.0f;
+            }
+        }
+    };
+}
+
+void bs1770Peaks (const float* samples, std::size_t count, double sampleRate, std::ptrdiff_t begin, std::ptrdiff_t end, float* peaks)
+{
+    const int factor = sampleRate < 96000.0 ? 4 : sampleRate < 192000.0 ? 2 : 1;
+    static const Bs1770Filter four (4), two (2);
+    const auto sampleAt = [&] (long n) { return n >= 0 && n < (long) count ? std::abs (samples[n]) : 0.0f; };
+
+    if (factor == 1)
+    {
+        for (auto n = (long) begin; n < (long) end; ++n)
+            peaks[n - begin] = sampleAt (n);
+        return;
+    }
+
+    const auto& f = factor == 4 ? four : two;
+    constexpr int piece = 512;
+    const int reach = f.phases.front().qHigh;
+    std::vector<float> x ((size_t) (piece + reach + 2 * blockLength + 2));
+    std::vector<std::vector<float>> out ((size_t) factor, std::vector<float> ((size_t) (piece + 2 * blockLength)));
+
+    for (auto start = (long) begin; start < (long) end; start += piece)
+    {
+        const int length = (int) std::min<long> (piece, (long) end - start);
+        // The output at n, phase p lies at n - delay + p / factor: position
+        // P takes n = P + delay for the first half of the phases and
+        // n = P + delay - 1 for the second.
+        const long first = start + f.delay - 1, xBase = first - reach;
+        const int outputs = length + 1;
+        for (int k = 0; k < outputs + reach; ++k)
+            x[(size_t) k] = samples == nullptr ? 0.0f : (xBase + k >= 0 && xBase + k < (long) count ? samples[xBase + k] : 0.0f);
+
+        for (int p = 0; p < factor; ++p)
+            runPhase (f.phases[(size_t) p], x.data(), xBase, first, outputs, out[(size_t) p].data());
+
+        for (int i = 0; i < length; ++i)
+        {
+            float peak = sampleAt (start + i);
+            for (int p = 0; p < factor; ++p)
+                peak = std::max (peak, std::abs (out[(size_t) p][(size_t) (p < factor / 2 ? i + 1 : i)]));
+            peaks[i] = peak;
+        }
+        peaks += length;
+    }
+}
+
+int reconstructionReach()
+{
+    return filters().xMargin;
+}
+
+float reconstructedPeak (const float* samples, std::size_t count, float floor)
+{
+    Reconstruction r (samples, count);
+    const long reach = reconstructionReach();
+    float peak = floor;
+
+    for (long start = -reach; start < (long) count + reach; start += Reconstruction::pieceLength)
+        peak = r.piece (start, (int) std::min<long> (Reconstruction::pieceLength, (long) count + reach - start), peak, nullptr);
+
+    return peak;
+}
+
+void reconstructedPeaks (const float* samples, std::size_t count, std::ptrdiff_t begin, std::ptrdiff_t end, float* peaks, float floor)
+{
+    Reconstruction r (samples, count);
+
+    for (auto start = (long) begin; start < (long) end; start += Reconstruction::pieceLength)
+        r.piece (start, (int) std::min<long> (Reconstruction::pieceLength, (long) end - start), floor, peaks + (start - begin));
+}
+} // namespace velvet::render
