@@ -1,6 +1,8 @@
 #include "editor/AnimationSteps.h"
 #include "editor/ZarelEditor.h"
 #include "dsp/HeldPeak.h"
+#include "editor/ScaledPictures.h"
+#include "editor/WindowBackground.h"
 
 using namespace velvet;
 
@@ -28,6 +30,19 @@ void ZarelEditor::tick (double now)
 
     if (! showing)
         return;
+
+    if (auto* peer = getPeer(); peer != nullptr && peer->getUniqueID() != plateColouredWindow && scaledBackdrop.isValid())
+    {
+        plateColouredWindow = peer->getUniqueID();
+        setWindowBackground (*this, pictures::averageColour (scaledBackdrop));
+    }
+
+    // A resize on screen has held still: the pictures get their careful scaling.
+    if (picturesStaleSinceMs >= 0.0 && now - picturesStaleSinceMs >= pictureScalingDelayMs)
+    {
+        scalePicturesToWindow();
+        repaintArea (getLocalBounds());
+    }
 
     AnalysisChanges analysis;
 
