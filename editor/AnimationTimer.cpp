@@ -34,7 +34,10 @@ void ZarelEditor::tick (double now)
     if (auto* peer = getPeer(); peer != nullptr && peer->getUniqueID() != plateColouredWindow && scaledBackdrop.isValid())
     {
         plateColouredWindow = peer->getUniqueID();
-        setWindowBackground (*this, pictures::averageColour (scaledBackdrop));
+        // The bare plate along the panel's lower edge, below the controls.
+        const auto h = scaledBackdrop.getHeight();
+        setWindowBackground (*this, pictures::averageColour (scaledBackdrop.getClippedImage (
+                                        { 0, h * 88 / 100, scaledBackdrop.getWidth(), std::max (1, h * 6 / 100) })));
     }
 
     // A resize on screen has held still: the pictures get their careful scaling.
