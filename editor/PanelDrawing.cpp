@@ -79,6 +79,10 @@ void drawLimiterVeil (juce::Graphics& g, juce::Rectangle<float> panel, float onA
 void drawLimiterLabels (juce::Graphics& g, juce::Rectangle<int> threshold, juce::Rectangle<int> release,
                         float windowHeight, float onAmount)
 {
+    // Laying out text costs more than clipping it: skip what the repaint misses.
+    if (! g.clipRegionIntersects (threshold.getUnion (release)))
+        return;
+
     g.setColour (juce::Colour (0xff34302b).interpolatedWith (juce::Colour (0xff302011), onAmount));
     const auto font = panelFont (0.025f * windowHeight);
     drawCrispText (g, "THRESHOLD", threshold.toFloat(), font);
@@ -96,6 +100,9 @@ void drawSectionVeil (juce::Graphics& g, juce::Rectangle<float> column, float en
 void drawSectionName (juce::Graphics& g, const juce::String& name, juce::Rectangle<int> area,
                       float windowHeight, float enableAmount)
 {
+    if (! g.clipRegionIntersects (area))
+        return;
+
     // The same cap height, spacing and cream as the print it replaces, a
     // little above the display's bezel.
     g.setColour (juce::Colour (0xffa7a29a).interpolatedWith (juce::Colour (0xffeddec2), enableAmount));
