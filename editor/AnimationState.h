@@ -56,6 +56,8 @@ struct AnimationState
     double nextBlinkMs = 0.0;     // badge lamp blink schedule; 0: not planned yet
     double blinkUntilMs = 0.0;
     float badgeBlink = 0.0f;      // 0..1
+    bool driftStepHeld = false;   // with no programme, the sun and sphere skip this tick
+    float heldDriftSeconds = 0.0f; // the skipped tick's time, taken by the next step
 
     std::array<DialMotion, layout::numDials> dials;   // INPUT, OUTPUT, then the sections in panel order
     LimiterMotion limiter;

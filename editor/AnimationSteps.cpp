@@ -170,6 +170,43 @@ AnalysisChanges advanceAnalysis (AnimationState& s, AnalysisRecord& record,
     return changes;
 }
 
+namespace
+{
+    struct Drift
+    {
+        bool moves = true;
+        float seconds = 0.0f;
+    };
+
+    /** How the sun and the sphere step this tick. With no programme they keep
+        drifting at their resting pace, slowly enough (under a pixel per 30th
+        of a second at the largest size) that they step on every other tick,
+        each step as long as two: the same motion for half the painting. */
+    Drift driftStep (AnimationState& s, float dt, bool anyTurns) noexcept
+    {
+        const auto resting = s.levelSmoothed == 0.0f && s.highSmoothed == 0.0f && s.beatDecay == 0.0f;
+
+        if (! anyTurns || ! resting)
+        {
+            s.driftStepHeld = false;
+            s.heldDriftSeconds = 0.0f;
+            return { true, dt };
+        }
+
+        if (s.driftStepHeld)
+        {
+            s.driftStepHeld = false;
+            s.heldDriftSeconds += dt;
+            return { false, 0.0f };
+        }
+
+        const Drift step { true, dt + s.heldDriftSeconds };
+        s.driftStepHeld = true;
+        s.heldDriftSeconds = 0.0f;
+        return step;
+    }
+}
+
 DisplayChanges advanceDisplays (AnimationState& s, const AnalysisChanges& analysis,
                                 const std::array<SectionMotion, numSectionDisplays>& sections,
                                 float gainReduction, const TickFactors& k) noexcept
@@ -184,18 +221,21 @@ DisplayChanges advanceDisplays (AnimationState& s, const AnalysisChanges& analys
                                    && (analysis.levelChanged || (analysis.newData && s.levelSmoothed > 0.003f));
 
     const auto sheen = sections[sheenDisplay].valueSmoothed;
+    const auto sunTurns = isOn (sheenDisplay) && sheen > 0.001f;
+    const auto sphereTurns = isOn (densityDisplay) && sections[densityDisplay].valueSmoothed > 0.001f;
+    const auto drift = driftStep (s, dt, sunTurns || sphereTurns);
 
-    if (isOn (sheenDisplay) && sheen > 0.001f)
+    if (sunTurns && drift.moves)
     {
-        s.sunFrame = std::fmod (s.sunFrame + (2.0f * sheen + 2.5f + 2.0f * s.highSmoothed) * dt, 32.0f);
-        s.sunRotation = std::fmod (s.sunRotation + (0.017f * sheen + 0.005f) * dt, twoPi);
-        s.spotAngle = std::fmod (s.spotAngle + 0.22f * dt, twoPi);
+        s.sunFrame = std::fmod (s.sunFrame + (2.0f * sheen + 2.5f + 2.0f * s.highSmoothed) * drift.seconds, 32.0f);
+        s.sunRotation = std::fmod (s.sunRotation + (0.017f * sheen + 0.005f) * drift.seconds, twoPi);
+        s.spotAngle = std::fmod (s.spotAngle + 0.22f * drift.seconds, twoPi);
         changes.plate[sheenDisplay] = true;
     }
 
-    if (isOn (densityDisplay) && sections[densityDisplay].valueSmoothed > 0.001f)
+    if (sphereTurns && drift.moves)
     {
-        s.densityAngle += (1.15f * s.levelSmoothed + 0.24f + 0.55f * s.beatDecay) * dt;
+        s.densityAngle += (1.15f * s.levelSmoothed + 0.24f + 0.55f * s.beatDecay) * drift.seconds;
         changes.plate[densityDisplay] = true;
     }
 

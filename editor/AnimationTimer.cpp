@@ -1,6 +1,8 @@
 #include "editor/AnimationSteps.h"
 #include "editor/ZarelEditor.h"
 #include "dsp/HeldPeak.h"
+#include "editor/ScaledPictures.h"
+#include "editor/WindowBackground.h"
 
 using namespace velvet;
 
@@ -28,6 +30,22 @@ void ZarelEditor::tick (double now)
 
     if (! showing)
         return;
+
+    if (auto* peer = getPeer(); peer != nullptr && peer->getUniqueID() != plateColouredWindow && scaledBackdrop.isValid())
+    {
+        plateColouredWindow = peer->getUniqueID();
+        // The bare plate along the panel's lower edge, below the controls.
+        const auto h = scaledBackdrop.getHeight();
+        setWindowBackground (*this, pictures::averageColour (scaledBackdrop.getClippedImage (
+                                        { 0, h * 88 / 100, scaledBackdrop.getWidth(), std::max (1, h * 6 / 100) })));
+    }
+
+    // A resize on screen has held still: the pictures get their careful scaling.
+    if (picturesStaleSinceMs >= 0.0 && now - picturesStaleSinceMs >= pictureScalingDelayMs)
+    {
+        scalePicturesToWindow();
+        repaintArea (getLocalBounds());
+    }
 
     AnalysisChanges analysis;
 

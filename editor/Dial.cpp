@@ -224,11 +224,17 @@ void drawDial (juce::Graphics& g, const juce::Image& knobImage, juce::Rectangle<
     pointer.startNewSubPath (inner);
     pointer.lineTo (outer);
 
+    // A light core narrower than about two pixels beads along a diagonal
+    // (pixels on the line lit, pixels astride it half lit), so at the small
+    // sizes the core and its dark surround keep a floor in pixels.
+    const auto core = std::max (0.032f * kc, pointerCoreMinimum);
+    const auto surround = std::max (0.062f * kc, core + 1.2f);
+
     g.setColour (juce::Colour (0xff160e08));
-    g.strokePath (pointer, juce::PathStrokeType (0.062f * kc, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (pointer, juce::PathStrokeType (surround, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffbfa78e).interpolatedWith (juce::Colour (0xff857e76), 1.0f - e), inner,
                                              juce::Colour (0xffffecd1), outer, false));
-    g.strokePath (pointer, juce::PathStrokeType (0.032f * kc, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (pointer, juce::PathStrokeType (core, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 } // namespace velvet

@@ -66,4 +66,7 @@ private:
     context's coordinates. */
 void drawDial (juce::Graphics&, const juce::Image& knob, juce::Rectangle<float> knobRect,
                const DialMotion&, float startAngle, float endAngle);
+
+/** The narrowest the pointer's light core is drawn, in pixels. */
+inline constexpr float pointerCoreMinimum = 2.2f;
 } // namespace velvet

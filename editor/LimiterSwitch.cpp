@@ -125,9 +125,8 @@ void drawLimiterSwitch (juce::Graphics& g, juce::Rectangle<float> bounds, const 
     g.fillEllipse (juce::Rectangle<float> (3.2f * u, 3.2f * u).withCentre (lamp));
 
     g.setColour (juce::Colour (0xffc8beb1).interpolatedWith (juce::Colour (0xffffe0a4), t));
-    g.setFont (panelFont (0.66f * cap.getHeight()));
-    g.drawText (isOn ? "ON" : "OFF",
-                juce::Rectangle<float> (cap.getX() + 0.18f * cap.getWidth(), cap.getY(), 0.82f * cap.getWidth(), cap.getHeight()),
-                juce::Justification::centred, false);
+    drawCrispText (g, isOn ? "ON" : "OFF",
+                   juce::Rectangle<float> (cap.getX() + 0.18f * cap.getWidth(), cap.getY(), 0.82f * cap.getWidth(), cap.getHeight()),
+                   panelFont (0.66f * cap.getHeight()));
 }
 } // namespace velvet

@@ -114,16 +114,17 @@ void MetalLook::drawLabel (juce::Graphics& g, juce::Label& label)
 
     const auto area = label.getLocalBounds().toFloat().reduced (1.0f, 0.0f);
     const auto text = label.getText();
-    const auto d = engraveOffset (label);
-    g.setFont (label.getFont());
+    // Whole pixels, so that the passes of engraved text stay crisp.
+    const auto d = std::round (engraveOffset (label));
+    const auto font = label.getFont();
 
     if (! light)
     {
         // Dark ink cut into the pale plate: the lower lip of the cut catches the light.
         g.setColour (juce::Colour (0xfffaf6ea).withAlpha (0.55f));
-        g.drawText (text, area.translated (0.0f, d), juce::Justification::centred, true);
+        drawCrispText (g, text, area.translated (0.0f, d), font);
         g.setColour (juce::Colour (0xff33271b));
-        g.drawText (text, area, juce::Justification::centred, true);
+        drawCrispText (g, text, area, font);
         return;
     }
 
@@ -133,14 +134,14 @@ void MetalLook::drawLabel (juce::Graphics& g, juce::Label& label)
                                                                           .withMultipliedAlpha (0.45f + 0.55f * e); };
 
     g.setColour (juce::Colour (0xff180f09).withAlpha (0.85f));
-    g.drawText (text, area.translated (0.0f, d), juce::Justification::centred, true);
+    drawCrispText (g, text, area.translated (0.0f, d), font);
 
     g.setColour (juce::Colour (0xffbc9565).withAlpha (0.3f * e));
-    g.drawText (text, area.translated (0.0f, -d), juce::Justification::centred, true);
+    drawCrispText (g, text, area.translated (0.0f, -d), font);
 
     g.setGradientFill (juce::ColourGradient (fade (0xffffe7bb), { 0.0f, 2.0f },
                                              fade (0xffc49e6d), { 0.0f, (float) label.getHeight() - 2.0f }, false));
-    g.drawText (text, area, juce::Justification::centred, true);
+    drawCrispText (g, text, area, font);
 }
 
 juce::Label* MetalLook::createSliderTextBox (juce::Slider& slider)
@@ -185,19 +186,26 @@ void MetalLook::drawTextEditorOutline (juce::Graphics& g, int width, int height,
 
 void MetalLook::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
 {
-    // Three grooves cut into the plate's corner, lit from the upper left:
-    // a dark cut with a bright lower lip.
-    const auto size = (float) std::min (w, h);
-    const auto emphasis = (isMouseOver || isMouseDragging) ? 1.0f : 0.7f;
+    // Six dimples drilled into the rack ear's flat in a triangle toward the
+    // corner, as on a machined thumb grip, clear of the plate's rolled edge
+    // (gripClearance), lit like everything on the panel from the upper left:
+    // each hole's upper-left wall in shade, its lower-right lip catching the
+    // light. Under the pointer the holes darken a little.
+    const auto depth = (isMouseOver || isMouseDragging) ? 1.0f : 0.8f;
+    const juce::Point<float> corner ((float) w, (float) h);
 
-    for (int i = 1; i <= 3; ++i)
-    {
-        const auto t = size * (0.28f * (float) i);
-        const auto line = juce::Line<float> ((float) w - t, (float) h - 1.0f, (float) w - 1.0f, (float) h - t);
-        g.setColour (juce::Colour (0xff3a3128).withAlpha (0.75f * emphasis));
-        g.drawLine (line, std::max (1.0f, 0.07f * size));
-        g.setColour (juce::Colour (0xfffbf7ee).withAlpha (0.6f * emphasis));
-        g.drawLine ({ line.getStart().translated (0.8f, 0.8f), line.getEnd().translated (0.8f, 0.8f) }, 0.6f);
-    }
+    for (int across = 0; across < 3; ++across)
+        for (int up = 0; across + up < 3; ++up)
+        {
+            const auto centre = corner - juce::Point<float> (gripClearance + gripRadius + (float) across * gripPitch,
+                                                             gripClearance + gripRadius + (float) up * gripPitch);
+            const auto hole = juce::Rectangle<float> (2.0f * gripRadius, 2.0f * gripRadius).withCentre (centre);
+
+            g.setColour (juce::Colour (0xfffbf7ee).withAlpha (0.75f * depth));
+            g.fillEllipse (hole.translated (0.7f, 0.7f));
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c150f).withAlpha (0.85f * depth), hole.getTopLeft(),
+                                                     juce::Colour (0xff5a4a3a).withAlpha (0.7f * depth), hole.getBottomRight(), false));
+            g.fillEllipse (hole);
+        }
 }
 } // namespace velvet

@@ -35,6 +35,11 @@ public:
 
     juce::Image faderCap;   // cut from the sprite sheet by the editor
 
+    /** The resize grip's dimples, in pixels: how far the nearest keeps from
+        the window's edges (beyond the plate's rolled edge at every size),
+        their radius and their spacing. */
+    static constexpr float gripClearance = 8.0f, gripRadius = 1.3f, gripPitch = 3.6f;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (MetalLook)
 };

@@ -49,8 +49,7 @@ void drawBadge (juce::Graphics& g, const BadgeLayout& badge, float glow, float b
     g.setColour (text);
     g.fillPath (pictures::badgeGlyph (badge.glyph.getX(), badge.glyph.getY(), badge.glyph.getHeight()));
 
-    g.setFont (panelFont (0.62f * h));
-    g.drawText ("Tonvale", badge.text, juce::Justification::centred, false);
+    drawCrispText (g, "Tonvale", badge.text.toFloat(), panelFont (0.62f * h));
 
     drawStretched (g, lampUnlit, badge.lamp, 0.72f);
 
@@ -80,10 +79,14 @@ void drawLimiterVeil (juce::Graphics& g, juce::Rectangle<float> panel, float onA
 void drawLimiterLabels (juce::Graphics& g, juce::Rectangle<int> threshold, juce::Rectangle<int> release,
                         float windowHeight, float onAmount)
 {
+    // Laying out text costs more than clipping it: skip what the repaint misses.
+    if (! g.clipRegionIntersects (threshold.getUnion (release)))
+        return;
+
     g.setColour (juce::Colour (0xff34302b).interpolatedWith (juce::Colour (0xff302011), onAmount));
-    g.setFont (panelFont (0.025f * windowHeight));
-    g.drawFittedText ("THRESHOLD", threshold, juce::Justification::centred, 1);
-    g.drawFittedText ("RELEASE", release, juce::Justification::centred, 1);
+    const auto font = panelFont (0.025f * windowHeight);
+    drawCrispText (g, "THRESHOLD", threshold.toFloat(), font);
+    drawCrispText (g, "RELEASE", release.toFloat(), font);
 }
 
 void drawSectionVeil (juce::Graphics& g, juce::Rectangle<float> column, float enableAmount)
@@ -97,11 +100,14 @@ void drawSectionVeil (juce::Graphics& g, juce::Rectangle<float> column, float en
 void drawSectionName (juce::Graphics& g, const juce::String& name, juce::Rectangle<int> area,
                       float windowHeight, float enableAmount)
 {
+    if (! g.clipRegionIntersects (area))
+        return;
+
     // The same cap height, spacing and cream as the print it replaces, a
     // little above the display's bezel.
     g.setColour (juce::Colour (0xffa7a29a).interpolatedWith (juce::Colour (0xffeddec2), enableAmount));
-    g.setFont (panelFont (0.0404f * windowHeight).withExtraKerningFactor (0.12f));
-    g.drawText (name, area.toFloat().translated (0.0f, -0.003f * windowHeight), juce::Justification::centred, false);
+    drawCrispText (g, name, area.toFloat().translated (0.0f, -0.003f * windowHeight),
+                   panelFont (0.0404f * windowHeight).withExtraKerningFactor (0.12f));
 }
 
 void drawMeter (juce::Graphics& g, juce::Rectangle<int> meter, float reduction, float onAmount, const MeterLeds& leds)

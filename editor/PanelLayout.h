@@ -75,12 +75,13 @@ inline constexpr int faderTextBoxWidth = 48, faderTextBoxHeight = 17;
 
 /** The value readouts, which scale with the window like everything else:
     INPUT and OUTPUT above their knobs, clear of the printed 12 o'clock tick;
-    the sections below the scale's "0" and "10"; the faders below their slots. */
+    the sections below the scale's "0" and "10"; the faders below their slots,
+    clear of the limiter plate's corner screw. */
 inline constexpr std::array<DesignRect, numDials> dialReadouts {{
     { 94, 446, 88, 19 }, { 230, 446, 88, 19 },
     { 445, 531, 74, 26 }, { 709, 531, 74, 26 }, { 972, 531, 74, 26 }, { 1220, 531, 74, 26 }, { 1477, 531, 74, 26 },
 }};
-inline constexpr std::array<DesignRect, 2> faderReadouts {{ { 1683, 523, 64, 24 }, { 1794, 523, 64, 24 } }};
+inline constexpr std::array<DesignRect, 2> faderReadouts {{ { 1680, 523, 76, 24 }, { 1788, 523, 76, 24 } }};
 
 /** Readout font heights as fractions of the window height. */
 inline constexpr float inkReadoutFont = 0.026f;     // INPUT, OUTPUT and the faders, on the pale plate

@@ -141,4 +141,26 @@ juce::Image scaledTo (const juce::Image& picture, int width, int height)
 
     return areaAverage (picture, width, height);
 }
+juce::Colour averageColour (const juce::Image& picture)
+{
+    if (! picture.isValid())
+        return juce::Colours::black;
+
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    const auto step = std::max (1, std::min (picture.getWidth(), picture.getHeight()) / 64);
+    double red = 0.0, green = 0.0, blue = 0.0, count = 0.0;
+
+    for (int y = step / 2; y < picture.getHeight(); y += step)
+        for (int x = step / 2; x < picture.getWidth(); x += step)
+        {
+            const auto c = pixels.getPixelColour (x, y);
+            red += c.getFloatRed();
+            green += c.getFloatGreen();
+            blue += c.getFloatBlue();
+            count += 1.0;
+        }
+
+    return count > 0.0 ? juce::Colour::fromFloatRGBA ((float) (red / count), (float) (green / count), (float) (blue / count), 1.0f)
+                       : juce::Colours::black;
+}
 } // namespace velvet::pictures

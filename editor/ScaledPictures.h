@@ -19,4 +19,6 @@ inline juce::Image scaledTo (const juce::Image& picture, juce::Rectangle<int> si
 {
     return scaledTo (picture, size.getWidth(), size.getHeight());
 }
+/** The mean colour of a picture (opaque), from a sparse grid of its pixels. */
+juce::Colour averageColour (const juce::Image& picture);
 } // namespace velvet::pictures

@@ -1,4 +1,5 @@
 #include "editor/DisplayDrawing.h"
+#include "editor/PanelFont.h"
 #include "editor/PanelLayout.h"
 
 #include <cmath>
@@ -362,8 +363,7 @@ void drawSection (juce::Graphics& g, const SectionView& view, const AnimationSta
     {
         g.setOpacity (1.0f);
         g.setColour (withAlpha (0xffa9a9a9, 1.0f - on));
-        g.setFont (offFont);
-        g.drawText ("OFF", view.plate, juce::Justification::centred, true);
+        drawCrispText (g, "OFF", view.plate.toFloat(), offFont);
     }
 }
 } // namespace velvet::displays

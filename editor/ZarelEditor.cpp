@@ -263,15 +263,25 @@ void ZarelEditor::setUpLimiter (juce::AudioProcessorValueTreeState& parameterTre
 void ZarelEditor::resized()
 {
     const auto w = getWidth(), h = getHeight();
+    const auto followingThePointer = scaledBackdrop.isValid() && panelIsShowing();
 
-    scaledBackdrop = pictures::scaledTo (backdrop, w, h);
+    if (followingThePointer)
+        scaledBackdrop = backdrop.rescaled (w, h, juce::Graphics::mediumResamplingQuality);
 
-    // A readout's text scales with the window but never outgrows its box.
+    // A readout's text scales with the window but never outgrows its box;
+    // the dark print on the plate keeps legible capitals at the smallest sizes.
     const auto readoutFont = [h] (juce::Label* label, bool isSection)
     {
-        if (label != nullptr)
-            label->setFont (velvet::panelFont (std::min ((float) label->getHeight(),
-                                                         (float) h * (isSection ? layout::sectionReadoutFont : layout::inkReadoutFont))));
+        if (label == nullptr)
+            return;
+
+        auto height = std::min ((float) label->getHeight(),
+                                (float) h * (isSection ? layout::sectionReadoutFont : layout::inkReadoutFont));
+
+        if (! isSection)
+            height = std::max (height, velvet::minimumCapPixels / velvet::capHeightShare (velvet::panelFont (1.0f)));
+
+        label->setFont (velvet::panelFont (height));
     };
 
     for (size_t i = 0; i < dials.size(); ++i)
@@ -316,7 +326,17 @@ void ZarelEditor::resized()
     meterLedLitScaled = pictures::scaledTo (meterLedLit, ledSize);
     meterLedRedScaled = pictures::scaledTo (meterLedRed, ledSize);
 
+    if (followingThePointer)
+        picturesStaleSinceMs = anim.lastTickMs;
+    else
+        scalePicturesToWindow();
+}
+
+void ZarelEditor::scalePicturesToWindow()
+{
+    scaledBackdrop = pictures::scaledTo (backdrop, getWidth(), getHeight());
     prepareSizedPictures();
+    picturesStaleSinceMs = -1.0;
 }
 
 void ZarelEditor::prepareSizedPictures()

@@ -99,6 +99,22 @@ protected:
     /** Every picture paint draws, scaled in resized to its drawn size. */
     velvet::SizedPictures sized;
 
+    /** While the window is resized on screen, resized only stretches the
+        backdrop (quick enough to follow the pointer, so that the window never
+        shows an unpainted area) and the other pictures are drawn from their
+        previous sizes; the careful scaling of every picture waits until the
+        size has held still this long (the timer does it). */
+    static constexpr double pictureScalingDelayMs = 150.0;
+    /** The tick time of the last resize on screen whose careful scaling is
+        still to come, or below 0 when every picture fits the window. */
+    double picturesStaleSinceMs = -1.0;
+    /** Scales the backdrop and every sized picture carefully to the window. */
+    void scalePicturesToWindow();
+    /** The window whose background was last set to the plate's colour
+        (its peer's id; 0: none yet), so that a growing window shows plate,
+        never white, before the panel paints. */
+    juce::uint32 plateColouredWindow = 0;
+
     std::array<juce::Rectangle<int>, velvet::layout::numSections> plateRects;
     juce::Rectangle<int> meterRect, limiterPanelRect;
 

@@ -89,6 +89,59 @@ void typicalTick (benchmark::State& state)
     state.SetLabel (std::to_string (panel.editor->getWidth()) + " x " + std::to_string (panel.editor->getHeight()));
 }
 
+/** A panel left alone with no audio at all: every section on at half its
+    amount, nothing playing. Only the displays that move by themselves (the
+    SHEEN sun and the DENSITY particles) repaint. */
+struct IdlePanel : EditorFixture
+{
+    explicit IdlePanel (int width)
+    {
+        editor->setSize (width, width / 3);
+        for (auto id : { ids::weight, ids::heat, ids::air, ids::punch, ids::ignite })
+            setParameter (id, 0.5f);
+
+        // Settle every smoothed value and let the pictures follow the size.
+        for (int i = 0; i < 120; ++i)
+            editor->step();
+    }
+};
+
+/** An idle tick; with everyTick the resting sun and sphere are made to step
+    on every tick, as the panel did before they stepped on every other one. */
+void idle (benchmark::State& state, bool everyTick)
+{
+    IdlePanel panel ((int) state.range (0));
+    juce::Image frame (juce::Image::ARGB, panel.editor->getWidth(), panel.editor->getHeight(), true);
+    double rectangles = 0.0, pixels = 0.0, ticks = 0.0;
+
+    for (auto _ : state)
+    {
+        if (everyTick)
+            panel.editor->anim.driftStepHeld = false;
+
+        const auto repaints = panel.editor->step();
+        juce::RectangleList<int> dirty;
+        for (auto r : repaints)
+            dirty.add (r);
+
+        juce::Graphics g (frame);
+        g.reduceClipRegion (dirty);
+        panel.editor->paintEntireComponent (g, true);
+
+        rectangles += (double) repaints.size();
+        for (auto r : dirty)
+            pixels += (double) r.getWidth() * r.getHeight();
+        ticks += 1.0;
+    }
+
+    state.counters["rects_per_tick"] = rectangles / ticks;
+    state.counters["dirty_pixel_share"] = pixels / ticks / (panel.editor->getWidth() * panel.editor->getHeight());
+    state.SetLabel (std::to_string (panel.editor->getWidth()) + " x " + std::to_string (panel.editor->getHeight()));
+}
+
+void idleTick (benchmark::State& state) { idle (state, false); }
+void idleTickSteppingEveryTick (benchmark::State& state) { idle (state, true); }
+
 void tickOnly (benchmark::State& state)
 {
     BusyPanel panel (1200);
@@ -99,5 +152,7 @@ void tickOnly (benchmark::State& state)
 
 BENCHMARK (wholePanel)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
 BENCHMARK (typicalTick)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
+BENCHMARK (idleTick)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
+BENCHMARK (idleTickSteppingEveryTick)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK_MAIN();

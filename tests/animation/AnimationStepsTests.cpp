@@ -302,6 +302,35 @@ TEST (Displays, SunAndSphereMoveOnlyWhileOnWithAnAmount)
     }
 }
 
+TEST (Displays, WithNoProgrammeSunAndSphereStepEveryOtherTickAtTheSamePace)
+{
+    struct Case { float level; int steps; };
+    for (auto c : { Case { 0.0f, 31 }, Case { 0.3f, 61 } })
+    {
+        AnimationState s;
+        s.levelSmoothed = c.level;
+        const auto k = TickFactors::forSeconds (1.0 / 60.0);
+        int sunSteps = 0, sphereSteps = 0;
+
+        // An odd number of ticks, so that no held tick's time is pending at the end.
+        constexpr int ticks = 61;
+        for (int tick = 0; tick < ticks; ++tick)
+        {
+            const auto changes = advanceDisplays (s, {}, sectionsAt (1.0f, 0.5f), 0.0f, k);
+            sunSteps += changes.plate[sheenDisplay] ? 1 : 0;
+            sphereSteps += changes.plate[densityDisplay] ? 1 : 0;
+        }
+
+        EXPECT_EQ (sunSteps, c.steps) << "level " << c.level;
+        EXPECT_EQ (sphereSteps, c.steps) << "level " << c.level;
+        // The same motion either way: 3.5 film frames a second, and the
+        // sphere at its resting 0.24 rad/s plus what the level adds.
+        const auto seconds = (float) ticks / 60.0f;
+        EXPECT_NEAR (s.sunFrame, 3.5f * seconds, 1.0e-4f) << "level " << c.level;
+        EXPECT_NEAR (s.densityAngle, (0.24f + 1.15f * c.level) * seconds, 1.0e-4f) << "level " << c.level;
+    }
+}
+
 TEST (Displays, ReelsStandStillAtSpeedZeroAndTurnFasterAtHigherTempo)
 {
     const auto k = TickFactors::forSeconds (1.0 / 60.0);

@@ -70,6 +70,9 @@ public:
     }
 
     juce::Image snapshot() { return createComponentSnapshot (getLocalBounds(), true, 1.0f); }
+    /** The corner resize grip (a framework component the panel draws). */
+    juce::Component* cornerResizer() const { return resizableCorner.get(); }
+    const SizedPictures& sizedPictures() const { return sized; }
 };
 
 /** JUCE's GUI side, set up once for the whole test program so that the

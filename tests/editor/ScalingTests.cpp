@@ -204,10 +204,15 @@ TEST (PanelScaling, EverySizeMatchesTheLargestDrawingScaledDown)
     // 1500. With the pictures area-averaged to their drawn sizes: 1.96 / 28.4,
     // 1.61 / 23.5, 1.34 / 18.4. The rest is what is drawn live at each size
     // (text, one-pixel ticks, knob pointers), which a filter of the large
-    // drawing cannot match. The bounds sit between the two.
+    // drawing cannot match. Since the small print is set like a hinted font
+    // (whole-pixel capitals, wider spacing, readouts on the plate no smaller
+    // than 6-pixel capitals), the knob pointers keep a floor in pixels and
+    // the resize grip keeps its size, the small sizes stand further from the
+    // scaled-down large drawing on purpose: 2.49 / 42.3 at 820, 1.82 / 29.4
+    // at 1200, 1.55 / 22.5 at 1500. The bounds sit just above those.
     struct Case { Size size; double mean, p99; };
-    const Case cases[] { { { 820, 273 }, 2.1, 29.5 }, { { 1200, 400 }, 1.75, 24.5 },
-                         { { 1500, 500 }, 1.45, 19.5 }, { { 1920, 640 }, 0.01, 0.01 } };
+    const Case cases[] { { { 820, 273 }, 2.7, 46.0 }, { { 1200, 400 }, 1.95, 32.0 },
+                         { { 1500, 500 }, 1.65, 24.5 }, { { 1920, 640 }, 0.01, 0.01 } };
 
     const auto label = juce::SystemStats::getEnvironmentVariable ("VELVET_SCALING_LABEL", "current");
     const auto folder = juce::File (VELVET_SNAPSHOT_DIR).getSiblingFile ("scaling");

@@ -66,4 +66,11 @@ juce::Array<juce::uint32> XTestPointer::grab (juce::Rectangle<int> area)
     XDestroyImage (image);
     return pixels;
 }
+
+void XTestPointer::resizeWindow (void* nativeWindow, int width, int height)
+{
+    auto* d = asDisplay (display);
+    XResizeWindow (d, (Window) (juce::pointer_sized_uint) nativeWindow, (unsigned) width, (unsigned) height);
+    XSync (d, False);
+}
 } // namespace velvet::testing

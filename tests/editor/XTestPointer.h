@@ -28,6 +28,10 @@ public:
     /** The screen's pixels in an area, row by row. */
     juce::Array<juce::uint32> grab (juce::Rectangle<int> screenArea);
 
+    /** Resizes a window from this connection, as a window manager would,
+        and waits until the server has done it. */
+    void resizeWindow (void* nativeWindow, int width, int height);
+
 private:
     void* display = nullptr;
 };

@@ -60,6 +60,7 @@ public:
     juce::Rectangle<int> meter() const { return meterRect; }
     juce::Rectangle<int> limiterPanel() const { return limiterPanelRect; }
     const AnalysisReader::History& copiedHistory() const { return history; }
+    juce::Colour backdropPixel (int x, int y) const { return scaledBackdrop.getPixelAt (x, y); }
 
     using ZarelEditor::anim;
 

@@ -78,12 +78,15 @@ def card(seed=1234):
     rgb = R.over(rgb, STOCK, edge * 0.9)
 
     # Corner indices: "A" and a small spade, turned for the lower corner.
+    # They keep a clear band of stock (about three of the frame's widths)
+    # inside the frame, so that the frame reads as a line of its own even
+    # where the card is drawn only some fifty pixels wide.
     ink = Image.new("L", (w, h), 0)
     dr = ImageDraw.Draw(ink)
-    f = R.font(118 * SS)
-    dr.text((120 * SS, 150 * SS), "A", font=f, fill=255, anchor="ms")
+    f = R.font(104 * SS)
+    dr.text((138 * SS, 184 * SS), "A", font=f, fill=255, anchor="ms")
     idx = np.asarray(ink, dtype=np.float32) / 255.0
-    small = R.blur((spade_sd(xs, ys, 120 * SS, 228 * SS, 92 * SS) < 0).astype(F32), 1.0)
+    small = R.blur((spade_sd(xs, ys, 138 * SS, 252 * SS, 80 * SS) < 0).astype(F32), 1.0)
     idx = np.maximum(idx, small)
     idx = np.maximum(idx, idx[::-1, ::-1])
     rgb = R.over(rgb, BLACK, idx)
