@@ -27,6 +27,8 @@ product_packages=(
   libebur128-dev libflac-dev libvorbis-dev libogg-dev
   libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libasound2-dev
+  # The LV2 bundle is built on LV2's own C headers.
+  lv2-dev
 )
 
 test_packages=(
@@ -36,6 +38,9 @@ test_packages=(
   libxtst-dev
   xvfb xauth x11-utils
   lilv-utils liblilv-dev
+  # The LV2 in other hosts: jalv (console) on a JACK server with the dummy
+  # driver; hardening-check (devscripts) reads the release binaries.
+  jalv jackd2 devscripts
   python3 python3-numpy python3-pil
   # The Windows build: MinGW-w64 cross compiler, wine to run its tests,
   # a window manager and a screen grabber for its editor test, PE reading.
