@@ -8,8 +8,6 @@
 #include <charconv>
 #include <iostream>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace velvet::lv2
 {
 namespace
@@ -38,12 +36,15 @@ const char* const prefixes =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-/** The shortest decimal that reads back as the same float: 0.1, -24, 100. */
+/** The shortest decimal that reads back as the same float, always with a
+    point (0.1, -24.0, 100.0): hosts read a Turtle integer as an integer atom,
+    and some take only float values for ports. */
 juce::String number (float value)
 {
     char text[32];
     const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
-    return juce::String (text, (size_t) (end - text));
+    juce::String result (text, (size_t) (end - text));
+    return result.containsAnyOf (".e") ? result : result + ".0";
 }
 
 juce::String quoted (const juce::String& text)
@@ -120,8 +121,8 @@ juce::String dspTtl (const std::vector<ParameterPort>& parameterPorts)
         << "        lv2:symbol \"latency\" ;\n"
         << "        lv2:name \"Latency\" ;\n"
         << "        lv2:designation lv2:latency ;\n"
-        << "        lv2:minimum 0 ;\n"
-        << "        lv2:maximum 1024 ;\n"
+        << "        lv2:minimum 0.0 ;\n"
+        << "        lv2:maximum 1024.0 ;\n"
         << "        lv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n"
         << "        units:unit units:frame\n"
         << "    ] , [\n"
@@ -130,9 +131,9 @@ juce::String dspTtl (const std::vector<ParameterPort>& parameterPorts)
         << "        lv2:symbol \"enabled\" ;\n"
         << "        lv2:name \"Enabled\" ;\n"
         << "        lv2:designation lv2:enabled ;\n"
-        << "        lv2:default 1 ;\n"
-        << "        lv2:minimum 0 ;\n"
-        << "        lv2:maximum 1 ;\n"
+        << "        lv2:default 1.0 ;\n"
+        << "        lv2:minimum 0.0 ;\n"
+        << "        lv2:maximum 1.0 ;\n"
         << "        lv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI\n"
         << "    ] , [\n"
         << "        a lv2:InputPort , atom:AtomPort ;\n"

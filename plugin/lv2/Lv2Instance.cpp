@@ -13,8 +13,6 @@
 #include <cstring>
 #include <limits>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace velvet::lv2
 {
 namespace

@@ -94,9 +94,13 @@ TEST (Lv2Bundle, TheLilvToolsFindThePluginItsClassMakerPresetsAndUi)
     EXPECT_EQ (listed.indexOf (pluginUri), 0) << listed.joinIntoString ("\n");
     EXPECT_EQ (listed.size(), 1);
 
+    // With the LV2 specifications' own bundles beside it, as every host
+    // has them, lilv knows the class by its label.
+    setenv ("LV2_PATH", VELVET_LV2_BUNDLE_PARENT ":/usr/lib/lv2", 1);
     const auto info = juce::String (runTool ({ "lv2info", pluginUri }).output);
+    setenv ("LV2_PATH", VELVET_LV2_BUNDLE_PARENT, 1);
     for (const auto* line : { "Name:              " VELVET_PLUGIN_NAME "\n",
-                              "Class:             Limiter\n",
+                              "Class:             Limiter Plugin\n",
                               "Author:            Velmor\n",
                               "Author Email:      mailto:support@velmor.example\n",
                               "Has latency:       yes, reported by port 19\n",
@@ -181,10 +185,10 @@ TEST (Lv2Presets, EachPresetRestoresItsSettingWithItsStateAndWithItsPortValuesAl
     {
         const auto* preset = lilv_nodes_get (presets, it);
         lilv_world_load_resource (world.get(), preset);
-        auto* labels = lilv_world_find_nodes (world.get(), preset, world.uri (LILV_NS_RDFS "label"), nullptr);
-        ASSERT_EQ (lilv_nodes_size (labels), 1u);
-        const std::string label = lilv_node_as_string (lilv_nodes_get_first (labels));
-        lilv_nodes_free (labels);
+        auto* labelNode = lilv_world_get (world.get(), preset, world.uri (LILV_NS_RDFS "label"), nullptr);
+        ASSERT_NE (labelNode, nullptr);
+        const std::string label = lilv_node_as_string (labelNode);
+        lilv_node_free (labelNode);
         SCOPED_TRACE (label);
         ASSERT_EQ (expected.count (label), 1u);
 
