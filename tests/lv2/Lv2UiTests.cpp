@@ -5,6 +5,7 @@
 #include "../editor/XTestPointer.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -72,7 +73,6 @@ void idleUntil (const LV2UI_Idle_Interface* idleInterface, LV2UI_Handle ui, Pred
         usleep (5000);
     }
 }
-} // namespace
 
 /** Everything the UI writes to the host's ports, in order. */
 struct PortWrites
@@ -237,7 +237,12 @@ TEST (Lv2Ui, KeepsTheHostsPortsInStepWithTheEditor)
 
     // The UI writes what the host does not have yet, and only that.
     const std::vector<std::pair<uint32_t, float>> restored { { weightPort, 0.42f }, { thresholdPort, -6.5f } };
-    EXPECT_EQ (ui.writes.writes, restored);
+    ASSERT_EQ (ui.writes.writes.size(), restored.size());
+    for (size_t i = 0; i < restored.size(); ++i)
+    {
+        EXPECT_EQ (ui.writes.writes[i].first, restored[i].first);
+        EXPECT_FLOAT_EQ (ui.writes.writes[i].second, restored[i].second);
+    }
     ui.writes.writes.clear();
 
     // Until the host passes the write on, the stale port value is no change.
@@ -263,9 +268,10 @@ TEST (Lv2Ui, KeepsTheHostsPortsInStepWithTheEditor)
         for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
             if (param->getStringAttribute ("id") == id)
                 return param->getDoubleAttribute ("value");
-        return NAN;
+        return (double) NAN;
     };
-    EXPECT_NEAR (valueOf ("out"), -3.0, 1.0e-6);
-    EXPECT_NEAR (valueOf ("weight"), 0.42, 1.0e-6);
-    EXPECT_NEAR (valueOf ("limiter_threshold"), -6.5, 1.0e-6);
+    // (The gains sit on a 0.001 dB grid in float: -3 dB is stored as -2.999998.)
+    EXPECT_NEAR (valueOf ("out"), -3.0, 1.0e-5);
+    EXPECT_NEAR (valueOf ("weight"), 0.42, 1.0e-5);
+    EXPECT_NEAR (valueOf ("limiter_threshold"), -6.5, 1.0e-5);
 }

@@ -112,7 +112,9 @@ def rms_db(samples):
 
 class Jalv:
     def __init__(self):
-        self.process = start(["jalv", "-n", "velvet", args.uri], stdin=subprocess.PIPE,
+        # Line-buffered: jalv prints its lists with stdio, which would hold
+        # them back in a pipe until it exits.
+        self.process = start(["stdbuf", "-oL", "jalv", "-n", "velvet", args.uri], stdin=subprocess.PIPE,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1)
         self.lines = []
         threading.Thread(target=self._read, daemon=True).start()
