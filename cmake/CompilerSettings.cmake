@@ -62,3 +62,6 @@ set(VELVET_EXACT_FP_FLAGS -ffp-contract=off)
 
 # Where the test programs find the built VST3 bundle.
 set(VELVET_PLUGIN_NAME "Velmor Astrane Zarel Master")
+
+# Debian's hardening flags for the Linux release (not the sanitizer build).
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/ParameterTable.h"
+
 #include <array>
 
 namespace velvet
@@ -41,4 +43,22 @@ inline constexpr std::array<FactoryPreset, 10> factoryPresets {{
     { "Club Pressure",      "dense low end and bite for the dance floor, fast release",    0.f, 0.45f, 0.60f, 0.25f, 0.20f, 0.40f, 0.f, true, -6.0f,  40.f },
     { "Acoustic Polish",    "a touch of air and detail for acoustic and vocal music",      0.f, 0.05f, 0.10f, 0.10f, 0.25f, 0.15f, 0.f, true, -1.0f, 250.f },
 }};
+
+/** One host parameter's value in a preset, in the parameter's own units. */
+struct PresetValue
+{
+    const char* id;
+    float value;
+};
+
+/** A preset as the values of all fifteen host parameters (switches 0 or 1). */
+constexpr std::array<PresetValue, numParameters> parameterValues (const FactoryPreset& p)
+{
+    return {{ { ids::in, p.inputDb }, { ids::weight, p.body }, { ids::ignite, p.density }, { ids::heat, p.tape },
+              { ids::air, p.sheen }, { ids::punch, p.attack }, { ids::out, p.outputDb },
+              { ids::bodyEnabled, 1.0f }, { ids::densityEnabled, 1.0f }, { ids::tapeEnabled, 1.0f },
+              { ids::sheenEnabled, 1.0f }, { ids::attackEnabled, 1.0f },
+              { ids::limiterEnabled, p.limiterOn ? 1.0f : 0.0f }, { ids::limiterThreshold, p.thresholdDb },
+              { ids::limiterRelease, p.release } }};
+}
 } // namespace velvet

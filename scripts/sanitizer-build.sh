@@ -6,6 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_SLOPPINESS=time_macros CCACHE_BASEDIR="$PWD"
 CC=clang-19 CXX=clang++-19 cmake -S . -B build-asan -G Ninja -DVELVET_SANITIZERS=ON
-# The LV2 build step runs JUCE's sanitized helper program to write the
-# bundle's description; its leak report at exit is not a test.
+# The LV2 build step runs a sanitized helper program that has the bundle write
+# its own description; its leak report at exit is not a test.
 ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j "$(nproc)"

@@ -29,6 +29,8 @@ product_packages=(
   libasound2-dev
   # The Standalone desk converts a track's rate for the audio device.
   libsamplerate0-dev
+  # The LV2 bundle is built on LV2's own C headers.
+  lv2-dev
 )
 
 test_packages=(
@@ -38,6 +40,9 @@ test_packages=(
   libxtst-dev
   xvfb xauth x11-utils
   lilv-utils liblilv-dev
+  # The LV2 in other hosts: jalv (console) on a JACK server with the dummy
+  # driver; hardening-check (devscripts) reads the release binaries.
+  jalv jackd2 devscripts
   python3 python3-numpy python3-pil
   # The panel's legibility test reads its small print by OCR.
   tesseract-ocr

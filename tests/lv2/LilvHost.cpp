@@ -1,10 +1,10 @@
 #include "LilvHost.h"
 
-#include <lv2/atom/util.h>
+#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
-#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace velvet::lv2test
@@ -49,7 +49,7 @@ const LilvPlugin* World::plugin (const std::string& pluginUri) const
     auto* node = lilv_new_uri (world, pluginUri.c_str());
     const auto* found = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), node);
     if (found != nullptr)
-        lilv_world_load_resource (world, node); // its dsp.ttl, for questions asked of the world
+        lilv_world_load_resource (world, node); // its presets too, for questions asked of the world
     lilv_node_free (node);
     return found;
 }
@@ -64,9 +64,9 @@ const LilvNode* World::uri (const std::string& text)
 
 namespace
 {
-    uint32_t portIndex (World& world, const LilvPlugin* plugin, const char* symbol)
+    uint32_t portIndex (LilvWorld* world, const LilvPlugin* plugin, const std::string& symbol)
     {
-        auto* node = lilv_new_string (world.get(), symbol);
+        auto* node = lilv_new_string (world, symbol.c_str());
         const auto* port = lilv_plugin_get_port_by_symbol (plugin, node);
         lilv_node_free (node);
         return port != nullptr ? lilv_port_get_index (plugin, port) : UINT32_MAX;
@@ -75,11 +75,10 @@ namespace
     constexpr const char* audioSymbols[2][2] { { "audio_in_1", "audio_in_2" }, { "audio_out_1", "audio_out_2" } };
 }
 
-Instance::Instance (World& world, const std::string& uri, double sampleRate, int maxBlockSize)
-    : pluginUri (uri), maxBlock (maxBlockSize), maxBlockOption (maxBlockSize),
-      inputSequence (16384 / 8), outputSequence (65536 / 8)
+Instance::Instance (World& w, const std::string& uri, double sampleRate, int maxBlockSize)
+    : pluginUri (uri), world (w.get()), maxBlock (maxBlockSize), maxBlockOption (maxBlockSize)
 {
-    const auto* plugin = world.plugin (uri);
+    plugin = w.plugin (uri);
     if (plugin == nullptr)
         return;
 
@@ -99,13 +98,19 @@ Instance::Instance (World& world, const std::string& uri, double sampleRate, int
     if (instance == nullptr)
         return;
 
-    lv2_atom_forge_init (&forge, urid.mapFeature());
-
-    lilv_instance_connect_port (instance, portIndex (world, plugin, "in"), inputSequence.data());
-    lilv_instance_connect_port (instance, portIndex (world, plugin, "out"), outputSequence.data());
-    lilv_instance_connect_port (instance, portIndex (world, plugin, "latency"), &latency);
-    lilv_instance_connect_port (instance, portIndex (world, plugin, "freeWheeling"), &freeWheeling);
-    lilv_instance_connect_port (instance, portIndex (world, plugin, "enabled"), &enabled);
+    // Every control port at its declared default, as hosts start them.
+    const auto numPorts = lilv_plugin_get_num_ports (plugin);
+    controls.assign (numPorts, 0.0f);
+    std::vector<float> defaults (numPorts);
+    lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+    auto* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+    for (uint32_t i = 0; i < numPorts; ++i)
+        if (lilv_port_is_a (plugin, lilv_plugin_get_port_by_index (plugin, i), controlClass))
+        {
+            controls[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+            lilv_instance_connect_port (instance, i, &controls[i]);
+        }
+    lilv_node_free (controlClass);
 
     for (int direction = 0; direction < 2; ++direction)
         for (int ch = 0; ch < 2; ++ch)
@@ -128,42 +133,23 @@ LV2_Handle Instance::handle() const
     return instance != nullptr ? lilv_instance_get_handle (instance) : nullptr;
 }
 
-void Instance::set (const std::string& id, float plainValue)
+void Instance::set (const std::string& symbol, float value)
 {
-    pending.emplace_back (id, plainValue);
+    const auto index = portIndex (world, plugin, symbol);
+    jassert (index < controls.size());
+    if (index < controls.size())
+        controls[index] = value;
 }
 
-void Instance::writeInputSequence()
+float Instance::get (const std::string& symbol) const
 {
-    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (inputSequence.data()), inputSequence.size() * 8);
-    LV2_Atom_Forge_Frame sequence;
-    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-    for (const auto& [id, value] : pending)
-    {
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, urid.map (LV2_PATCH__Set));
-        lv2_atom_forge_key (&forge, urid.map (LV2_PATCH__property));
-        lv2_atom_forge_urid (&forge, urid.map ((pluginUri + ":" + id).c_str()));
-        lv2_atom_forge_key (&forge, urid.map (LV2_PATCH__value));
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
-    }
-
-    lv2_atom_forge_pop (&forge, &sequence);
-    pending.clear();
-
-    // The output port gets its whole capacity, as the atom extension asks.
-    auto* out = reinterpret_cast<LV2_Atom*> (outputSequence.data());
-    out->size = (uint32_t) (outputSequence.size() * 8 - sizeof (LV2_Atom));
-    out->type = urid.map (LV2_ATOM__Chunk);
+    const auto index = portIndex (world, plugin, symbol);
+    return index < controls.size() ? controls[index] : NAN;
 }
 
 void Instance::run (const float* const* in, float* const* out, int frames)
 {
     jassert (frames <= maxBlock);
-    writeInputSequence();
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -231,5 +217,33 @@ bool Instance::restoreState (const juce::MemoryBlock& blob)
 
     const LV2_Feature* none[] { nullptr };
     return iface->restore (handle(), retrieve, &stored, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, none) == LV2_STATE_SUCCESS;
+}
+
+LilvState* Instance::saveLilvState()
+{
+    const auto portValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
+    {
+        auto& host = *static_cast<Instance*> (self);
+        const auto index = portIndex (host.world, host.plugin, symbol);
+        if (index >= host.controls.size())
+            return nullptr;
+        *size = sizeof (float);
+        *type = host.urid.map (LV2_ATOM__Float);
+        return &host.controls[index];
+    };
+    return lilv_state_new_from_instance (plugin, instance, urid.mapFeature(), nullptr, nullptr, nullptr, nullptr,
+                                         portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr);
+}
+
+void Instance::restoreLilvState (const LilvState* state)
+{
+    const auto setPort = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& host = *static_cast<Instance*> (self);
+        const auto index = portIndex (host.world, host.plugin, symbol);
+        if (index < host.controls.size() && size == sizeof (float) && type == host.urid.map (LV2_ATOM__Float))
+            host.controls[index] = *static_cast<const float*> (value);
+    };
+    lilv_state_restore (state, instance, setPort, this, 0, features.data());
 }
 } // namespace velvet::lv2test

@@ -1,13 +1,14 @@
 // A small LV2 host over lilv, the library most Linux LV2 hosts and tools are
 // built on. It finds the bundle on LV2_PATH, gives the plug-in the features a
-// host gives (URID map, options, bounded block length), sets parameters the
-// way a host's generic controls do (patch:Set messages on the control port),
-// runs audio, and saves and restores state through the state interface.
+// host gives (URID map, options with the block bound, bounded block length),
+// sets parameters the way every LV2 host does (values on the control ports),
+// runs audio, and saves and restores state through the state interface, as
+// a blob or as a whole lilv state (port values and properties, what a host
+// stores in a session or a preset).
 #pragma once
 
 #include <juce_core/juce_core.h>
 #include <lilv/lilv.h>
-#include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
@@ -55,7 +56,8 @@ private:
     std::map<std::string, LilvNode*> nodes;
 };
 
-/** One instance of the plug-in, stereo, with its ports connected. */
+/** One instance of the plug-in, stereo, with its audio and control ports
+    connected (control ports at their declared defaults) and activated. */
 class Instance
 {
 public:
@@ -66,17 +68,19 @@ public:
 
     bool isValid() const { return instance != nullptr; }
 
-    /** Queues a patch:Set of the parameter with this id (plain units) for the next run. */
-    void set (const std::string& id, float plainValue);
+    /** Sets the control port with this symbol (a parameter id, or "enabled"). */
+    void set (const std::string& symbol, float value);
+    /** The value on the control port with this symbol. */
+    float get (const std::string& symbol) const;
 
     /** Runs one block of at most maxBlockSize frames; in and out hold two channels each. */
     void run (const float* const* in, float* const* out, int frames);
 
     /** The host's bypass: the value on the `enabled` port (true: processing). */
-    void setEnabled (bool on) { enabled = on ? 1.0f : 0.0f; }
+    void setEnabled (bool on) { set ("enabled", on ? 1.0f : 0.0f); }
 
     /** The value on the latency port after the last run (frames). */
-    float reportedLatency() const { return latency; }
+    float reportedLatency() const { return get ("latency"); }
 
     /** The plug-in's state blob as its state interface stores it (the property
         that holds it is decoded from base64). Empty if nothing was stored. */
@@ -85,17 +89,24 @@ public:
     /** Hands a state blob to the state interface as a host restoring a session does. */
     bool restoreState (const juce::MemoryBlock& blob);
 
+    /** A whole state as a host stores it: input port values and properties. */
+    LilvState* saveLilvState();
+    /** Restores one (a preset, a session) as hosts do: the properties through
+        the state interface, then the port values onto the ports. */
+    void restoreLilvState (const LilvState* state);
+
     /** The property URI under which the plug-in keeps its state. */
     std::string stateKey() const { return pluginUri + ":StateString"; }
 
     LV2_Handle handle() const;
     UridMap& urids() { return urid; }
+    const LilvPlugin* lilvPlugin() const { return plugin; }
 
 private:
-    void writeInputSequence();
-
     std::string pluginUri;
     UridMap urid;
+    const LilvPlugin* plugin = nullptr;
+    LilvWorld* world = nullptr;
     int maxBlock;
     int32_t maxBlockOption, minBlockOption = 1;
     std::vector<LV2_Options_Option> options;
@@ -103,10 +114,6 @@ private:
     std::vector<const LV2_Feature*> features;
     LilvInstance* instance = nullptr;
     uint32_t audioPorts[2][2] {}; // [input, output][channel]
-
-    std::vector<std::pair<std::string, float>> pending;
-    std::vector<uint64_t> inputSequence, outputSequence; // 8-byte aligned atom buffers
-    LV2_Atom_Forge forge;
-    float latency = -1.0f, freeWheeling = 0.0f, enabled = 1.0f;
+    std::vector<float> controls;  // every control port's value, by index
 };
 } // namespace velvet::lv2test

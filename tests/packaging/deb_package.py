@@ -26,6 +26,7 @@ print("lintian says:" if tags else "lintian says nothing")
 for line in tags:
     print("  " + line)
 checks.expect(not [t for t in tags if t.startswith("E: ")], "lintian reports no error")
+checks.expect(not [t for t in tags if " hardening-" in t], "lintian lists no hardening tag (the binaries are hardened)")
 
 control = run(["dpkg-deb", "--field", deb]).stdout
 fields = dict(re.findall(r"^([A-Za-z-]+): (.*)$", control, re.M))

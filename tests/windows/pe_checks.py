@@ -1,6 +1,7 @@
 """Checks the Windows plug-in DLL as a Windows loader and a host's scanner
 see it: a 64-bit DLL exporting the three VST3 entry points, importing only
-Windows' own DLLs, with its version resource and its application manifest."""
+Windows' own DLLs, marked for ASLR, high-entropy addresses and NX, with its
+version resource and its application manifest."""
 import sys
 import xml.etree.ElementTree as ElementTree
 
@@ -39,6 +40,11 @@ pe = pefile.PE(sys.argv[1])
 
 check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"], "x86-64 machine type")
 check(pe.is_dll(), "a DLL")
+# The Linux release is hardened in cmake/Hardening.cmake; on Windows MinGW's
+# linker marks the DLL for the loader's protections by default.
+for flag, what in (("DYNAMIC_BASE", "ASLR"), ("HIGH_ENTROPY_VA", "high-entropy addresses"), ("NX_COMPAT", "NX (DEP)")):
+    bit = pefile.DLL_CHARACTERISTICS["IMAGE_DLLCHARACTERISTICS_" + flag]
+    check(pe.OPTIONAL_HEADER.DllCharacteristics & bit == bit, f"{what}: {flag} set")
 
 exports = {e.name.decode() for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
 export_name = pe.get_string_at_rva(pe.DIRECTORY_ENTRY_EXPORT.struct.Name).decode()
