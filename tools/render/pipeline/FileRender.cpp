@@ -337,7 +337,7 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
                            {
                                // Tried, not done: the master is not written.
                                setup.settings.push_back (setting (ids::limiterRelease, juce::String (slowestLimiterRelease)));
-                               return searchThreshold (goal, [&] (int h) { return measureTrial (h, renderAtThreshold (h, input), result.sampleRate, trialParts); },
+                               return searchThreshold (goal, [&] (int h) { return measureTrial (h, renderAtThreshold (h, input), result.sampleRate, trialParts, trimMeasuresReconstruction()); },
                                                        { found.chosen.thresholdHundredths });
                            })
                            + "; --best-effort writes the closest; nothing written");
