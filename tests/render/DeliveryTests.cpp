@@ -71,8 +71,9 @@ TEST_F (DeliveryTest, TargetsAndCeilingsAreMetOnTheFileAsWritten)
 {
     struct Programme { const char* name; juce::File file; std::vector<std::string> settings; };
     const Programme programmes[] = {
-        // The limiter's slowest release for both: at faster releases it
-        // pumps before -9 LUFS fits under -2 dBTP (a clean refusal, tested below).
+        // The limiter's slowest release for both: trimmed to the ceiling, at
+        // faster releases it pumps before the loud targets fit under -2 dBTP
+        // (a clean refusal, tested below).
         { "demo", demoExcerpt(), { "--set", "weight=0.35", "--set", "heat=0.3", "--set", "air=0.25", "--set", "punch=0.3",
                                    "--set", "limiter_release=1000" } },
         { "quiet dynamic", quietDynamic(), { "--set", "limiter_release=1000" } },
@@ -305,9 +306,11 @@ TEST_F (DeliveryTest, TheJsonSaysWhetherTheTargetIsMetAndByHowMuchAMissFallsShor
 
 TEST_F (DeliveryTest, AnUnreachableTargetNamesWhatWouldReachItAndWritesNothing)
 {
-    // At the default release the limiter pumps before -9 LUFS fits under
-    // -2 dBTP; the slowest release reaches it (tested above).
-    auto args = std::vector<std::string> { path (demoExcerpt()), "-o", path (file ("never.wav")), "--target-lufs", "-9", "--ceiling", "-2",
+    // Trimmed to the ceiling, the plug-in's limiter at the default release
+    // pumps before -10 LUFS fits under -2 dBTP; the slowest release reaches
+    // it. (The true-peak limiter, the default, reaches -9 LUFS at either.)
+    auto args = std::vector<std::string> { path (demoExcerpt()), "-o", path (file ("never.wav")), "--target-lufs", "-10", "--ceiling", "-2",
+                                           "--ceiling-mode", "trim",
                                            "--set", "weight=0.35", "--set", "heat=0.3", "--set", "air=0.25", "--set", "punch=0.3" };
     auto run = render (args);
     EXPECT_EQ (run.exitCode, 1);

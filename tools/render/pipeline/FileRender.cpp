@@ -233,9 +233,10 @@ int FileRender::firstGuess() const
 {
     // The plug-in's sections move the loudness by a few dB; a threshold's
     // make-up adds its depth, and the trim to the ceiling takes back at
-    // least as much as the ceiling lies below full scale.
+    // least as much as the ceiling lies below full scale. The true-peak
+    // limiter takes only the peaks above the ceiling down, not the whole.
     const auto missing = *result.targetLufs - result.inputLevels.loudnessLufs;
-    const auto trim = result.ceilingDbtp ? juce::jmin (0.0, *result.ceilingDbtp) : 0.0;
+    const auto trim = result.ceilingDbtp && ! limitsToCeiling() ? juce::jmin (0.0, *result.ceilingDbtp) : 0.0;
     return (int) std::lround (juce::jlimit (-3000.0, 0.0, -100.0 * (missing - trim + 0.5)));
 }
 
@@ -337,7 +338,7 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
                            {
                                // Tried, not done: the master is not written.
                                setup.settings.push_back (setting (ids::limiterRelease, juce::String (slowestLimiterRelease)));
-                               return searchThreshold (goal, [&] (int h) { return measureTrial (h, renderAtThreshold (h, input), result.sampleRate, trialParts); },
+                               return searchThreshold (goal, [&] (int h) { return measureTrial (h, renderAtThreshold (h, input), result.sampleRate, trialParts, trimMeasuresReconstruction()); },
                                                        { found.chosen.thresholdHundredths });
                            })
                            + "; --best-effort writes the closest; nothing written");
