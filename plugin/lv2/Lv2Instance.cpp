@@ -4,6 +4,7 @@
 #include "plugin/lv2/Lv2Instance.h"
 
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <lv2/core/lv2_util.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -20,15 +21,6 @@ namespace
     /** The longest piece handed to the processor at once; longer runs, and
         runs of hosts that give no bound, are cut into pieces. */
     constexpr int largestPiece = 8192;
-
-    template <typename Data>
-    Data featureData (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return static_cast<Data> ((*f)->data);
-        return nullptr;
-    }
 
     /** The host's block bound (maxBlockLength, else nominalBlockLength), or 0. */
     int blockLengthOption (const LV2_Options_Option* options, const LV2_URID_Map* map)
@@ -91,7 +83,7 @@ Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features)
         lastPortValue[i] = ports[i].defaultValue;
     }
 
-    urids = featureData<const LV2_URID_Map*> (features, LV2_URID__map);
+    urids = static_cast<const LV2_URID_Map*> (lv2_features_data (features, LV2_URID__map));
     if (urids != nullptr)
     {
         stateKey = map (VELVET_LV2_URI ":StateString");
@@ -101,7 +93,7 @@ Lv2Instance::Lv2Instance (double rate, const LV2_Feature* const* features)
         atomSequence = map (LV2_ATOM__Sequence);
     }
 
-    if (const auto bound = blockLengthOption (featureData<const LV2_Options_Option*> (features, LV2_OPTIONS__options), urids); bound > 0)
+    if (const auto bound = blockLengthOption (static_cast<const LV2_Options_Option*> (lv2_features_data (features, LV2_OPTIONS__options)), urids); bound > 0)
         maxBlock = juce::jmin (bound, largestPiece);
 
     transport.initialise (urids, sampleRate);

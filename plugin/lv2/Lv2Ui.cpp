@@ -5,6 +5,7 @@
 #include "plugin/lv2/Lv2Instance.h"
 
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <lv2/core/lv2_util.h>
 #include <lv2/instance-access/instance-access.h>
 
 #include <cmath>
@@ -18,15 +19,6 @@ namespace
 /** How long the editor keeps a port to itself after it last moved its
     parameter: long enough for any host to pass the written value on to run(). */
 constexpr juce::uint32 editorHoldMs = 300;
-
-template <typename Data>
-Data featureData (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return static_cast<Data> ((*f)->data);
-    return nullptr;
-}
 
 /** The editor in the host's window. Ports and editor stay in step this way:
     a host's change of a port reaches the parameter at the start of the next
@@ -201,14 +193,14 @@ const LV2UI_Descriptor& uiDescriptor()
             LV2UI_Widget* widget, const LV2_Feature* const* features) -> LV2UI_Handle
         {
             juce::SharedResourcePointer<juce::HostDrivenEventLoop> eventLoop;
-            auto* plugin = featureData<Lv2Instance*> (features, LV2_INSTANCE_ACCESS_URI);
-            auto* parent = featureData<LV2UI_Widget> (features, LV2_UI__parent);
+            auto* plugin = static_cast<Lv2Instance*> (lv2_features_data (features, LV2_INSTANCE_ACCESS_URI));
+            auto* parent = static_cast<LV2UI_Widget> (lv2_features_data (features, LV2_UI__parent));
             if (plugin == nullptr || parent == nullptr || write == nullptr || widget == nullptr)
                 return nullptr;
 
             auto ui = std::make_unique<Lv2Ui> (*plugin, write, controller, parent,
-                                               featureData<const LV2UI_Resize*> (features, LV2_UI__resize),
-                                               featureData<const LV2UI_Touch*> (features, LV2_UI__touch), widget);
+                                               static_cast<const LV2UI_Resize*> (lv2_features_data (features, LV2_UI__resize)),
+                                               static_cast<const LV2UI_Touch*> (lv2_features_data (features, LV2_UI__touch)), widget);
             return ui->hasEditor() ? ui.release() : nullptr;
         },
         [] (LV2UI_Handle ui)
