@@ -3,6 +3,7 @@
 // Tabs change nothing, Enter opens a value box and gives the focus back, and
 // the focus ring shows only while the focus came from the keyboard.
 #include "PanelProbe.h"
+#include "WindowTestSupport.h"
 #include "XTestPointer.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,9 @@ using namespace velvet;
 using namespace velvet::testing;
 using juce::KeyPress;
 
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
-
 namespace
 {
-struct WindowEnvironment final : ::testing::Environment
-{
-    void SetUp() override
-    {
-        prepareBareXServer();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override { gui.reset(); }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
 const auto* const environment = ::testing::AddGlobalTestEnvironment (new WindowEnvironment);
-
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 
 /** The panel in its own window, keys delivered through its window as the
     framework delivers a user's. */

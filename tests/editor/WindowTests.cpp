@@ -4,6 +4,7 @@
 // so the window system would otherwise show what lay beneath, white under
 // common window managers).
 #include "PanelProbe.h"
+#include "WindowTestSupport.h"
 #include "XTestPointer.h"
 
 #include <gtest/gtest.h>
@@ -11,29 +12,9 @@
 using namespace velvet;
 using namespace velvet::testing;
 
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }
-
 namespace
 {
-struct WindowEnvironment final : ::testing::Environment
-{
-    void SetUp() override
-    {
-        prepareBareXServer();
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override { gui.reset(); }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
 const auto* const environment = ::testing::AddGlobalTestEnvironment (new WindowEnvironment);
-
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 } // namespace
 
 TEST (PanelWindow, AGrowingWindowShowsThePlateNeverWhiteBeforeThePanelPaints)
