@@ -46,6 +46,8 @@ test_packages=(
   python3 python3-numpy python3-pil
   # The panel's legibility test reads its small print by OCR.
   tesseract-ocr
+  # The delivery ceiling's tests read the masters with ffmpeg's ebur128 meter.
+  ffmpeg
   # The Windows build: MinGW-w64 cross compiler, wine to run its tests,
   # a window manager and a screen grabber for its editor test, PE reading.
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev

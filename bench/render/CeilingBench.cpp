@@ -83,16 +83,6 @@ double loudness (const juce::AudioBuffer<float>& audio, double rate)
     return lufs;
 }
 
-/** ffmpeg's ebur128 true peak of a file (dBFS, one decimal), NaN without ffmpeg. */
-double ffmpegTruePeak (const juce::File& file)
-{
-    const auto out = run ({ "ffmpeg", "-hide_banner", "-nostats", "-i", file.getFullPathName(), "-af", "ebur128=peak=true", "-f", "null", "-" });
-    const auto at = out.lastIndexOf ("True peak:");
-    if (at < 0)
-        return std::nan ("");
-    return out.substring (at).fromFirstOccurrenceOf ("Peak:", false, false).trim().getDoubleValue();
-}
-
 /** The share of samples (above -60 dBFS in the unlimited signal) where the
     chain's gain, master / (unlimited x the constant gains), is more than 1 dB
     below the constant gains. */
@@ -184,7 +174,7 @@ int main (int argc, char** argv)
             r.lufs = summary["output"]["integrated_lufs"];
             r.range = summary["output"]["loudness_range_lu"];
             const double inputRange = summary["input"]["loudness_range_lu"];
-            r.ffmpegPeak = ffmpegTruePeak (written);
+            r.ffmpegPeak = ffmpegTruePeakDb (written).value_or (std::nan (""));
             r.reference16x = reconstructedPeak16xDb (readWav (written));
 
             // A float file of the same master, for the chain's gain.
@@ -195,7 +185,7 @@ int main (int argc, char** argv)
             const double trim = summary["trim_db"];
             r.share = chainShareAbove1dB (unlimited, readWav (floatFile), -threshold + trim);
 
-            std::printf ("%-24s %-6s %9.2f %9.2f %9.1f %9.2f %8.2f %7.1f %7.1f %8.1f%%\n", programmeName (programme), mode.toRawUTF8(),
+            std::printf ("%-24s %-6s %9.2f %9.2f %9.2f %9.2f %8.2f %7.1f %7.1f %8.1f%%\n", programmeName (programme), mode.toRawUTF8(),
                          r.rendererPeak, r.rendererReconstructed, r.ffmpegPeak, r.reference16x, r.lufs, r.range, inputRange, 100.0 * r.share);
         }
 

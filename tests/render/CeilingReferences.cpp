@@ -126,55 +126,58 @@ namespace
     /** The raised-cosine interpolator's taps, one table per 16th of a sample:
         taps[j][d + radius] weighs the sample d before the point j/16 past a
         sample. Each table sums to 1. */
-    const std::vector<std::vector<float>>& raisedCosineTaps()
+    std::vector<std::vector<float>> raisedCosineTaps (double stop)
     {
-        static const auto tables = []
+        // A raised cosine from 0.907 of Nyquist to `stop` (cycles per sample).
+        const double edge = 0.907 * 0.5;
+        const double centre = 0.5 * (edge + stop), halfWidth = 0.5 * (stop - edge);
+        const auto kaiserI0 = [] (double x)
         {
-            const double edge = 0.907 * 0.5, stop = 0.5;
-            const double centre = 0.5 * (edge + stop), halfWidth = 0.5 * (stop - edge);
-            const auto kaiserI0 = [] (double x)
+            double sum = 1.0, term = 1.0;
+            for (int k = 1; k < 60; ++k)
             {
-                double sum = 1.0, term = 1.0;
-                for (int k = 1; k < 60; ++k)
-                {
-                    term *= (x / (2.0 * k)) * (x / (2.0 * k));
-                    sum += term;
-                }
-                return sum;
-            };
-            const double beta = 6.0;
-
-            std::vector<std::vector<float>> t ((size_t) reference16Factor, std::vector<float> ((size_t) (2 * reference16Radius + 1)));
-            for (int j = 0; j < reference16Factor; ++j)
-            {
-                std::vector<double> h ((size_t) (2 * reference16Radius + 1));
-                double sum = 0.0;
-                for (int d = -reference16Radius; d <= reference16Radius; ++d)
-                {
-                    auto tau = d + (double) j / reference16Factor;
-                    if (std::abs (std::abs (4.0 * halfWidth * tau) - 1.0) < 1.0e-9)
-                        tau += 1.0e-7;   // the removable singularity of the raised cosine
-                    const auto a = 2.0 * centre * tau;
-                    const auto sinc = std::abs (a) < 1.0e-12 ? 1.0 : std::sin (pi * a) / (pi * a);
-                    const auto shape = std::cos (2.0 * pi * halfWidth * tau) / (1.0 - std::pow (4.0 * halfWidth * tau, 2.0));
-                    const auto r = tau / (reference16Radius + 1.0);
-                    const auto window = std::abs (r) < 1.0 ? kaiserI0 (beta * std::sqrt (1.0 - r * r)) / kaiserI0 (beta) : 0.0;
-                    h[(size_t) (d + reference16Radius)] = sinc * shape * window;
-                    sum += h[(size_t) (d + reference16Radius)];
-                }
-                for (size_t k = 0; k < h.size(); ++k)
-                    t[(size_t) j][k] = (float) (h[k] / sum);
+                term *= (x / (2.0 * k)) * (x / (2.0 * k));
+                sum += term;
             }
-            return t;
-        }();
-        return tables;
+            return sum;
+        };
+        const double beta = 6.0;
+
+        std::vector<std::vector<float>> t ((size_t) reference16Factor, std::vector<float> ((size_t) (2 * reference16Radius + 1)));
+        for (int j = 0; j < reference16Factor; ++j)
+        {
+            std::vector<double> h ((size_t) (2 * reference16Radius + 1));
+            double sum = 0.0;
+            for (int d = -reference16Radius; d <= reference16Radius; ++d)
+            {
+                auto tau = d + (double) j / reference16Factor;
+                if (std::abs (std::abs (4.0 * halfWidth * tau) - 1.0) < 1.0e-9)
+                    tau += 1.0e-7;   // the removable singularity of the raised cosine
+                const auto a = 2.0 * centre * tau;
+                const auto sinc = std::abs (a) < 1.0e-12 ? 1.0 : std::sin (pi * a) / (pi * a);
+                const auto shape = std::cos (2.0 * pi * halfWidth * tau) / (1.0 - std::pow (4.0 * halfWidth * tau, 2.0));
+                const auto r = tau / (reference16Radius + 1.0);
+                const auto window = std::abs (r) < 1.0 ? kaiserI0 (beta * std::sqrt (1.0 - r * r)) / kaiserI0 (beta) : 0.0;
+                h[(size_t) (d + reference16Radius)] = sinc * shape * window;
+                sum += h[(size_t) (d + reference16Radius)];
+            }
+            for (size_t k = 0; k < h.size(); ++k)
+                t[(size_t) j][k] = (float) (h[k] / sum);
+        }
+        return t;
+    }
+
+    const std::vector<std::vector<float>>& raisedCosineTaps (ReferenceBand band)
+    {
+        static const auto sharp = raisedCosineTaps (0.5), halfBand = raisedCosineTaps (1.093 * 0.5);
+        return band == ReferenceBand::halfBand ? halfBand : sharp;
     }
 
     /** Per position n from -radius to count + radius, the largest magnitude of
         the 16x points from n - 1/2 to n + 1/2 (exclusive), one channel. */
-    std::vector<float> positionPeaks (const float* samples, int count)
+    std::vector<float> positionPeaks (const float* samples, int count, ReferenceBand band)
     {
-        const auto& taps = raisedCosineTaps();
+        const auto& taps = raisedCosineTaps (band);
         const int radius = reference16Radius, pad = 2 * radius + 2;
         std::vector<float> x ((size_t) (count + 2 * pad), 0.0f);
         std::copy (samples, samples + count, x.begin() + pad);
@@ -284,30 +287,36 @@ juce::AudioBuffer<float> makeBrightProgramme (BrightProgramme programme, double 
     return out;
 }
 
-std::vector<float> reconstructedPeaks16x (const juce::AudioBuffer<float>& audio)
+std::vector<float> reconstructedPeaks16x (const juce::AudioBuffer<float>& audio, ReferenceBand band)
 {
     const int count = audio.getNumSamples();
     std::vector<float> peaks ((size_t) count, 0.0f);
     if (count == 0)
         return peaks;
 
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    for (auto one : { ReferenceBand::sharp, ReferenceBand::halfBand })
     {
-        const auto p = positionPeaks (audio.getReadPointer (ch), count);
-        for (int n = 0; n < count; ++n)
-            peaks[(size_t) n] = std::max (peaks[(size_t) n], p[(size_t) (n + reference16Radius)]);
+        if (band != ReferenceBand::either && band != one)
+            continue;
 
-        // The ringing beyond the ends, on the samples at the ends.
-        peaks.front() = std::max (peaks.front(), *std::max_element (p.begin(), p.begin() + reference16Radius));
-        peaks.back() = std::max (peaks.back(), *std::max_element (p.end() - reference16Radius, p.end()));
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        {
+            const auto p = positionPeaks (audio.getReadPointer (ch), count, one);
+            for (int n = 0; n < count; ++n)
+                peaks[(size_t) n] = std::max (peaks[(size_t) n], p[(size_t) (n + reference16Radius)]);
+
+            // The ringing beyond the ends, on the samples at the ends.
+            peaks.front() = std::max (peaks.front(), *std::max_element (p.begin(), p.begin() + reference16Radius));
+            peaks.back() = std::max (peaks.back(), *std::max_element (p.end() - reference16Radius, p.end()));
+        }
     }
 
     return peaks;
 }
 
-double reconstructedPeak16xDb (const juce::AudioBuffer<float>& audio)
+double reconstructedPeak16xDb (const juce::AudioBuffer<float>& audio, ReferenceBand band)
 {
-    const auto peaks = reconstructedPeaks16x (audio);
+    const auto peaks = reconstructedPeaks16x (audio, band);
     const auto peak = peaks.empty() ? 0.0f : *std::max_element (peaks.begin(), peaks.end());
     return peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -std::numeric_limits<double>::infinity();
 }
@@ -366,5 +375,28 @@ double shareBelow (const std::vector<float>& gains, double db, double unity)
         return 0.0;
     const auto limit = unity * std::pow (10.0, -db / 20.0);
     return (double) std::count_if (gains.begin(), gains.end(), [&] (float g) { return g < limit; }) / (double) gains.size();
+}
+std::optional<double> ffmpegTruePeakDb (const juce::File& file)
+{
+    // The meter's running figures, per channel and frame, as metadata: the
+    // summary it prints rounds to a tenth of a dB.
+    juce::ChildProcess ffmpeg;
+    if (! ffmpeg.start (juce::StringArray { "ffmpeg", "-hide_banner", "-nostats", "-i", file.getFullPathName(), "-af",
+                                            "ebur128=peak=true:metadata=1,ametadata=mode=print:file=-", "-f", "null", "-" },
+                        juce::ChildProcess::wantStdOut))
+        return std::nullopt;
+
+    const auto out = ffmpeg.readAllProcessOutput();
+    if (! ffmpeg.waitForProcessToFinish (60000) || ffmpeg.getExitCode() != 0)
+        return std::nullopt;
+
+    double peak = -1.0;
+    for (const auto& line : juce::StringArray::fromLines (out))
+        if (line.startsWith ("lavfi.r128.true_peaks_ch"))
+            peak = std::max (peak, line.fromFirstOccurrenceOf ("=", false, false).getDoubleValue());
+
+    if (peak < 0.0)
+        return std::nullopt;
+    return peak > 0.0 ? 20.0 * std::log10 (peak) : -std::numeric_limits<double>::infinity();
 }
 } // namespace velvet::render::test

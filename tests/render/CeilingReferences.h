@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+#include <optional>
 #include <vector>
 
 // What the ceiling's tests and its benchmark hold the renderer to, written
@@ -26,16 +28,29 @@ const char* programmeName (BrightProgramme programme);
     same every time. */
 juce::AudioBuffer<float> makeBrightProgramme (BrightProgramme programme, double rate, double seconds, double phase = 0.0);
 
+/** The band edge of a long reference reconstruction. */
+enum class ReferenceBand
+{
+    sharp,      ///< flat to 0.907 of Nyquist, falling to nothing at Nyquist
+    halfBand,   ///< flat to 0.907 of Nyquist, falling to nothing at 1.093 of Nyquist (half at Nyquist)
+    either      ///< the larger of the two at every point
+};
+
 /** The largest magnitude of the waveform reconstructed 16x by a long
-    windowed-sinc interpolator whose spectrum is a raised cosine: flat to
-    0.907 of Nyquist, falling to nothing at Nyquist; 192 samples either side,
-    the samples before and after the file counted as zeros. All channels;
-    dBFS. */
-double reconstructedPeak16xDb (const juce::AudioBuffer<float>& audio);
+    windowed-sinc interpolator whose spectrum is a raised cosine over the
+    band's edge; 192 samples either side, the samples before and after the
+    file counted as zeros. All channels; dBFS. */
+double reconstructedPeak16xDb (const juce::AudioBuffer<float>& audio, ReferenceBand band = ReferenceBand::either);
 
 /** Per sample, the largest magnitude of the 16x reconstruction within half
     a sample of it (all channels), for the reference limiter. */
-std::vector<float> reconstructedPeaks16x (const juce::AudioBuffer<float>& audio);
+std::vector<float> reconstructedPeaks16x (const juce::AudioBuffer<float>& audio, ReferenceBand band = ReferenceBand::either);
+
+/** The true peak of a file by ffmpeg's `ebur128=peak=true` meter, the
+    louder channel's, in dBTP (from the meter's linear figures, given to three
+    decimals: a few thousandths of a dB near full scale); nothing when ffmpeg
+    cannot be run. */
+std::optional<double> ffmpegTruePeakDb (const juce::File& file);
 
 /** A plain true-peak limiter, the yardstick for the renderer's: the 16x
     peak of each sample gives the gain it needs; that gain is held over a

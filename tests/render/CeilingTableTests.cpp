@@ -1,6 +1,6 @@
 // The delivery ceiling end to end: every written file of the ceiling table
-// checked by the tests' own 16x reconstruction and by libebur128's 4x
-// figure, in both ceiling modes at 44.1 and 48 kHz; the limit mode's time
+// checked by the tests' own 16x reconstructions, by libebur128's 4x figure
+// and by ffmpeg's ebur128 meter, in both ceiling modes at 44.1 and 48 kHz; the limit mode's time
 // above 1 dB of gain reduction against a plain true-peak limiter; the
 // command line's refusals.
 #include "CeilingReferences.h"
@@ -69,7 +69,7 @@ double shareAbove1dB (const juce::AudioBuffer<float>& unlimited, const juce::Aud
 }
 } // namespace
 
-TEST_F (CeilingTableTest, EveryWrittenFileStaysUnderTheCeilingByTwoIndependentMeters)
+TEST_F (CeilingTableTest, EveryWrittenFileStaysUnderTheCeilingByEveryIndependentMeter)
 {
     for (double rate : { 44100.0, 48000.0 })
     {
@@ -102,8 +102,12 @@ TEST_F (CeilingTableTest, EveryWrittenFileStaysUnderTheCeilingByTwoIndependentMe
                     const auto audio = readAudio (written, &fileRate);
                     ASSERT_GT (audio.getNumSamples(), 0);
 
-                    EXPECT_LE (reconstructedPeak16xDb (audio), -1.0);
+                    EXPECT_LE (reconstructedPeak16xDb (audio, ReferenceBand::sharp), -1.0);
+                    EXPECT_LE (reconstructedPeak16xDb (audio, ReferenceBand::halfBand), -1.0);
                     EXPECT_LE (measureWithLibebur128 (audio, fileRate).truePeakDb, -1.0);
+                    const auto byFfmpeg = ffmpegTruePeakDb (written);
+                    ASSERT_TRUE (byFfmpeg.has_value()) << "ffmpeg did not run (scripts/setup.sh --tests installs it)";
+                    EXPECT_LE (*byFfmpeg, -1.0);
 
                     EXPECT_TRUE ((bool) summary["ceiling_met"]);
                     EXPECT_EQ (summary["ceiling_mode"].toString(), juce::String (mode));

@@ -17,11 +17,11 @@ namespace
 {
 double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
-double reconstructedPeakDb (const juce::AudioBuffer<float>& audio)
+double reconstructedPeakDb (const juce::AudioBuffer<float>& audio, ConverterFilter filter = ConverterFilter::either)
 {
     float peak = 0.0f;
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        peak = std::max (peak, reconstructedPeak (audio.getReadPointer (ch), (size_t) audio.getNumSamples()));
+        peak = std::max (peak, reconstructedPeak (audio.getReadPointer (ch), (size_t) audio.getNumSamples(), 0.0f, filter));
     return toDb (peak);
 }
 
@@ -52,33 +52,46 @@ const TableCase ceilingTable[] = {
 
 TEST (ConverterReconstruction, ReadsTheTableWithinAFiftiethOfADecibelOfTheLongReconstruction)
 {
+    const std::pair<ConverterFilter, ReferenceBand> filters[] = { { ConverterFilter::sharp, ReferenceBand::sharp },
+                                                                  { ConverterFilter::halfBand, ReferenceBand::halfBand },
+                                                                  { ConverterFilter::either, ReferenceBand::either } };
     for (double rate : { 44100.0, 48000.0 })
         for (const auto& c : ceilingTable)
         {
             SCOPED_TRACE (std::string (programmeName (c.programme)) + " at " + std::to_string ((int) rate) + " Hz, phase " + std::to_string (c.phase));
             auto audio = makeBrightProgramme (c.programme, rate, 1.0, c.phase);
 
-            const auto reference = reconstructedPeak16xDb (audio);
-            const auto ours = reconstructedPeakDb (audio);
-            EXPECT_NEAR (ours, reference, 0.05);
-
+            for (auto [ours, reference] : filters)
+                EXPECT_NEAR (reconstructedPeakDb (audio, ours), reconstructedPeak16xDb (audio, reference), 0.05) << (int) ours;
         }
 }
 
-TEST (ConverterReconstruction, IsFlatTo0907OfNyquistAndStoppedAtNyquist)
+TEST (ConverterReconstruction, BothFiltersAreFlatTo0907OfNyquistAndDifferAtNyquist)
 {
     // Sines at any phase read their amplitude in the passband; a peak between
-    // the 8x points is found by the parabola.
-    for (double f : { 0.01, 0.1, 0.3, 0.45, 0.4535 })
-        for (double phase : { 0.0, 0.3, 1.1 })
-        {
-            const auto s = sine (f, 0.5, phase, 8192);
-            EXPECT_NEAR (reconstructedPeakDb (s), toDb (0.5), 0.015) << f << " cycles per sample, phase " << phase;
-        }
+    // the 8x points is found by the parabola. (The half-band filter's
+    // image of the band edge, 60 dB down, beats with it by a few
+    // thousandths of a dB more.)
+    for (auto [filter, within] : { std::pair (ConverterFilter::sharp, 0.015), std::pair (ConverterFilter::halfBand, 0.03) })
+        for (double f : { 0.01, 0.1, 0.3, 0.45, 0.4535 })
+            for (double phase : { 0.0, 0.3, 1.1 })
+            {
+                const auto s = sine (f, 0.5, phase, 8192);
+                EXPECT_NEAR (reconstructedPeakDb (s, filter), toDb (0.5), within) << f << " cycles per sample, phase " << phase << ", filter " << (int) filter;
+            }
 
-    // Beyond the band edge the filter rolls off and is stopped by Nyquist.
-    EXPECT_LT (reconstructedPeakDb (sine (0.49, 0.5, 0.2, 8192)), toDb (0.5) - 6.0);
-    EXPECT_LT (reconstructedPeakDb (sine (0.4995, 0.5, 0.2, 8192)), toDb (0.5) - 40.0);
+    // Beyond the band edge the sharp filter rolls off and is stopped by
+    // Nyquist. The half-band one passes a tone there and its image above
+    // Nyquist by halves; the two beat, and the waveform's peaks reach the
+    // tone's full amplitude, as a general-purpose resampler's do.
+    EXPECT_LT (reconstructedPeakDb (sine (0.49, 0.5, 0.2, 8192), ConverterFilter::sharp), toDb (0.5) - 6.0);
+    EXPECT_LT (reconstructedPeakDb (sine (0.4995, 0.5, 0.2, 8192), ConverterFilter::sharp), toDb (0.5) - 40.0);
+    for (double f : { 0.48, 0.49, 0.4995 })
+        EXPECT_NEAR (reconstructedPeakDb (sine (f, 0.5, 0.2, 8192), ConverterFilter::halfBand), toDb (0.5), 0.1) << f;
+
+    // Either is the larger.
+    const auto s = sine (0.48, 0.5, 0.2, 8192);
+    EXPECT_EQ (reconstructedPeakDb (s), std::max (reconstructedPeakDb (s, ConverterFilter::sharp), reconstructedPeakDb (s, ConverterFilter::halfBand)));
 }
 
 TEST (ConverterReconstruction, PeaksNearEverySampleAgreeWithTheWholeAndTheFloorSkipsNothingThatCounts)

@@ -24,8 +24,8 @@ std::optional<CeilingMode> ceilingModeNamed (const juce::String& name);
 void limitToCeiling (juce::AudioBuffer<float>& audio, double sampleRate, double ceilingDbtp);
 
 /** The peak of the waveform a converter reconstructs from `audio`, in dBTP
-    (ConverterReconstruction), all channels, each on a thread of its own;
-    -inf for silence. */
+    (ConverterReconstruction, the larger of the sharp and the half-band
+    filter's), all channels, each on a thread of its own; -inf for silence. */
 double reconstructedPeakDb (const juce::AudioBuffer<float>& audio);
 
 /** The peak a ceiling is judged by: the stricter of BS.1770's 4x true peak

@@ -11,18 +11,18 @@ namespace
 {
     /** How far a converter's reconstruction can read above BS.1770's 4x
         interpolation: the 4x filter loses at most about half a dB below
-        0.907 of Nyquist and its grid as much again (above that band it
-        reads higher than a converter). Where BS.1770 reads this far under
-        the ceiling, the reconstruction cannot reach it and is not worked
-        out, which spares most of the work on all but the loudest passages;
-        the written file is measured in full all the same. */
+        0.907 of Nyquist and its grid as much again; above that band, where
+        it rolls off, a tone close to Nyquist still shows in the samples
+        themselves, which BS.1770's figure includes. Where BS.1770 reads this
+        far under the ceiling, the reconstruction cannot reach it and is not
+        worked out, which spares most of the work on all but the loudest
+        passages; the written file is measured in full all the same. */
     constexpr float reconstructionAboveBs1770 = 1.41f;   // 3 dB
 
-    /** The peak near each sample, the louder channel's: the stricter of the
-        converter's reconstruction (exact above the ceiling, at or below it
-        elsewhere) and BS.1770's 4x interpolation, which delivery
-        specifications quote and which reads the band above 20 kHz that a
-        converter removes. The ringing before the first and after the last
+    /** The peak near each sample, the louder channel's: the strictest of the
+        converters' reconstructions, by the sharp filter and by the half-band
+        one (exact above the ceiling, at or below it elsewhere), and BS.1770's
+        4x interpolation, which delivery specifications quote. The ringing before the first and after the last
         sample counts against the samples at the ends, the only ones whose
         gain can lower it. */
     std::vector<float> detectPeaks (const std::vector<float*>& channels, std::size_t count, double sampleRate, float ceiling)

@@ -18,10 +18,11 @@ struct TruePeakLimiterTiming
 inline constexpr double truePeakLimiterMarginDb = 0.05;
 
 /** Limits a whole stretch of audio in place so that the waveform a converter
-    reconstructs from it (ConverterReconstruction), and BS.1770's 4x true
-    peak, stay at or below `ceilingDb` dBFS, less the margin.
+    reconstructs from it (ConverterReconstruction, by either kind of
+    filter), and BS.1770's 4x true peak, stay at or below `ceilingDb` dBFS,
+    less the margin.
 
-    The detector is the stricter of the two peaks within half a sample of
+    The detector is the strictest of these peaks within half a sample of
     each sample, the louder channel's; the gain each sample needs to bring its
     peak under the ceiling is held for the lookahead, follows releases by an
     exponential return, and is then averaged over the lookahead, so it

@@ -68,12 +68,17 @@ namespace
             for (int q = qLow; q <= qHigh; ++q)
                 sum += h[(size_t) (2 * q + p + radius)];
 
+            // Zero taps at the ends are left out: a half-band filter's even
+            // phase is the sample itself.
+            const auto tap = [&] (int q) { const auto c = h[(size_t) (2 * q + p + radius)]; return std::abs (c) < 1.0e-12 ? 0.0 : c; };
+            while (qHigh > qLow && tap (qHigh) == 0.0)
+                --qHigh;
+            while (qLow < qHigh && tap (qLow) == 0.0)
+                ++qLow;
+
             phases[p].qHigh = qHigh;
             for (int q = qHigh; q >= qLow; --q)
-            {
-                const auto c = h[(size_t) (2 * q + p + radius)];
-                phases[p].taps.push_back (std::abs (c) < 1.0e-12 ? 0.0f : (float) (c / sum));
-            }
+                phases[p].taps.push_back ((float) (tap (q) / sum));
         }
 
         return { phases[0], phases[1] };
@@ -149,15 +154,15 @@ namespace
         at Nyquist, with room to spare. */
     constexpr float betweenPoints = 1.025f;
 
-    /** The three stages and how far each working buffer reaches beyond a
-        piece's samples. */
+    /** The three stages of one converter filter and how far each working
+        buffer reaches beyond a piece's samples. */
     struct Filters
     {
-        // The sharp stage at 2x: flat to 0.907 of Nyquist (0.01 dB), stopped
-        // at Nyquist (60 dB), the transition between centred on 0.9535.
-        static constexpr int radius1 = 78;
+        // The filtering stage at 2x. The longest reach it may have, for the
+        // working buffers' slack.
+        static constexpr int longestRadius = 78;
         // The half-band stages clean up the images of a signal that no
-        // longer reaches past the input's Nyquist: wide transitions.
+        // longer reaches far past the input's Nyquist: wide transitions.
         static constexpr int radius2 = 9, radius3 = 7;
 
         Phase sharp[2];
@@ -166,10 +171,13 @@ namespace
         int xMargin = 0;
         float worstGain = 1.0f, worstGainAfterSharp = 1.0f;
 
-        Filters()
+        /** The filtering stage's transition is centred on `centre` (a
+            fraction of Nyquist) and reaches `radius` taps at 2x either side. */
+        Filters (double centre, int radius)
         {
+            assert (radius <= longestRadius);
             const auto betaFor = [] (double db) { return 0.1102 * (db - 8.7); };
-            std::tie (sharp[0], sharp[1]) = designUpsampler ((0.907 + 1.0) / 2.0 / 4.0, radius1, betaFor (60.0));
+            std::tie (sharp[0], sharp[1]) = designUpsampler (centre / 4.0, radius, betaFor (60.0));
             half2 = designUpsampler (0.25, radius2, betaFor (70.0)).second;
             half3 = designUpsampler (0.25, radius3, betaFor (60.0)).second;
 
@@ -188,10 +196,14 @@ namespace
         }
     };
 
-    const Filters& filters()
+    /** The sharp filter: flat to 0.907 of Nyquist (0.01 dB), stopped at
+        Nyquist (60 dB), the transition between centred on 0.9535. The
+        half-band one: the same flatness and depth over a transition twice as
+        wide, from 0.907 to 1.093 of Nyquist, so half as long. */
+    const Filters& filters (ConverterFilter filter)
     {
-        static const Filters f;
-        return f;
+        static const Filters sharp ((0.907 + 1.0) / 2.0, 78), halfBand (1.0, 39);
+        return filter == ConverterFilter::halfBand ? halfBand : sharp;
     }
 
     /** Works through one channel a piece at a time. */
@@ -200,12 +212,12 @@ namespace
     public:
         static constexpr int pieceLength = 512;
 
-        Reconstruction (const float* s, std::size_t n)
-            : f (filters()), samples (s), count ((long) n)
+        Reconstruction (ConverterFilter filter, const float* s, std::size_t n)
+            : f (filters (filter)), samples (s), count ((long) n)
         {
             // Room past each buffer's end for the block sums' spare outputs
             // and the input they read.
-            const auto slack = (size_t) (2 * blockLength + 2 * Filters::radius1);
+            const auto slack = (size_t) (2 * blockLength + 2 * Filters::longestRadius);
             x.resize ((size_t) (pieceLength + 2 * f.xMargin) + slack);
             z.resize ((size_t) (2 * pieceLength + 2 * f.zMargin) + slack);
             w.resize ((size_t) (4 * pieceLength + 2 * f.wMargin) + slack);
@@ -291,6 +303,9 @@ namespace
 
             return result;
         }
+
+        /** How far this filter's waveform reaches beyond a sample. */
+        long reach() const { return f.xMargin; }
 
     private:
         /** out[2j] = in[j], out[2j + 1] from the odd phase, for j from `first`
@@ -412,13 +427,19 @@ void bs1770Peaks (const float* samples, std::size_t count, double sampleRate, st
 
 int reconstructionReach()
 {
-    return filters().xMargin;
+    return std::max (filters (ConverterFilter::sharp).xMargin, filters (ConverterFilter::halfBand).xMargin);
 }
 
-float reconstructedPeak (const float* samples, std::size_t count, float floor)
+float reconstructedPeak (const float* samples, std::size_t count, float floor, ConverterFilter filter)
 {
-    Reconstruction r (samples, count);
-    const long reach = reconstructionReach();
+    // Either filter: the second starts from the first's peak, and passes
+    // over what cannot exceed it.
+    if (filter == ConverterFilter::either)
+        return reconstructedPeak (samples, count, reconstructedPeak (samples, count, floor, ConverterFilter::sharp),
+                                  ConverterFilter::halfBand);
+
+    Reconstruction r (filter, samples, count);
+    const long reach = r.reach();
     float peak = floor;
 
     for (long start = -reach; start < (long) count + reach; start += Reconstruction::pieceLength)
@@ -427,9 +448,20 @@ float reconstructedPeak (const float* samples, std::size_t count, float floor)
     return peak;
 }
 
-void reconstructedPeaks (const float* samples, std::size_t count, std::ptrdiff_t begin, std::ptrdiff_t end, float* peaks, float floor)
+void reconstructedPeaks (const float* samples, std::size_t count, std::ptrdiff_t begin, std::ptrdiff_t end, float* peaks, float floor,
+                         ConverterFilter filter)
 {
-    Reconstruction r (samples, count);
+    if (filter == ConverterFilter::either)
+    {
+        reconstructedPeaks (samples, count, begin, end, peaks, floor, ConverterFilter::sharp);
+        std::vector<float> halfBand ((size_t) std::max<std::ptrdiff_t> (0, end - begin));
+        reconstructedPeaks (samples, count, begin, end, halfBand.data(), floor, ConverterFilter::halfBand);
+        for (size_t n = 0; n < halfBand.size(); ++n)
+            peaks[n] = std::max (peaks[n], halfBand[n]);
+        return;
+    }
+
+    Reconstruction r (filter, samples, count);
 
     for (auto start = (long) begin; start < (long) end; start += Reconstruction::pieceLength)
         r.piece (start, (int) std::min<long> (Reconstruction::pieceLength, (long) end - start), floor, peaks + (start - begin));
