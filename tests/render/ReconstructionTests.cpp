@@ -142,6 +142,30 @@ TEST (TruePeakLimiter, KeepsTheReconstructedWaveformUnderTheCeilingOnTheTable)
         }
 }
 
+TEST (TruePeakLimiter, WorksThroughALongFileWithPeaksOnEveryBlockEdge)
+{
+    // Long enough for several of the limiter's blocks (65536 samples), with
+    // loud clicks on and beside their edges, where the detector reads past
+    // a block and the gains are applied a block behind.
+    const double rate = 44100.0;
+    auto audio = makeBrightProgramme (BrightProgramme::brightSynth, rate, 5.0);
+    audio.applyGain (3.0f);
+    for (int edge : { 65536, 131072, 196608 })
+        for (int offset : { -40, -1, 0, 1, 40 })
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, edge + offset, (offset % 2 == 0 ? 1.0f : -1.0f) * 1.6f);
+
+    std::vector<float> gains;
+    limitTruePeaks ({ audio.getWritePointer (0), audio.getWritePointer (1) }, (size_t) audio.getNumSamples(), rate, -1.0, &gains);
+
+    EXPECT_LE (reconstructedPeak16xDb (audio), -1.0);
+    EXPECT_LE (reconstructedPeakDb (audio), -1.0 + 0.002);
+    ASSERT_EQ (gains.size(), (size_t) audio.getNumSamples());
+    const auto deepest = *std::min_element (gains.begin(), gains.end());
+    for (size_t n = 1; n < gains.size(); ++n)
+        ASSERT_LE (std::abs (gains[n] - gains[n - 1]), 1.01f * (1.0f - deepest) / (float) (0.0015 * rate)) << n;
+}
+
 TEST (TruePeakLimiter, LeavesQuietAudioAloneAndAlignedAndTakesAPeakDownOnItsOwnSample)
 {
     const double rate = 48000.0;

@@ -28,12 +28,12 @@ inline constexpr double truePeakLimiterMarginDb = 0.05;
     exponential return, and is then averaged over the lookahead, so it
     glides down to each peak's gain in a straight line that ends on the peak
     and never moves abruptly. Both channels get the same gain. The audio is
-    the whole signal (it is not streamed), so the lookahead adds no delay:
-    the output stays aligned with the input sample for sample.
+    the whole signal, worked through a block at a time, and the lookahead
+    adds no delay: the output stays aligned with the input sample for sample.
 
     `channels` are `count` samples each. When `gains` is not null it
     receives the gain applied to each sample (1 where none). Plain C++; not
-    real-time (it allocates a float per sample); any thread. */
+    real-time (it allocates working memory of a few blocks); any thread. */
 void limitTruePeaks (const std::vector<float*>& channels, std::size_t count, double sampleRate, double ceilingDb,
                      std::vector<float>* gains = nullptr, TruePeakLimiterTiming timing = {});
 } // namespace velvet::render

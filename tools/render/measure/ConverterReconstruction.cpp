@@ -408,18 +408,23 @@ void bs1770Peaks (const float* samples, std::size_t count, double sampleRate, st
         // n = P + delay - 1 for the second.
         const long first = start + f.delay - 1, xBase = first - reach;
         const int outputs = length + 1;
-        for (int k = 0; k < outputs + reach; ++k)
-            x[(size_t) k] = samples == nullptr ? 0.0f : (xBase + k >= 0 && xBase + k < (long) count ? samples[xBase + k] : 0.0f);
+        std::fill (x.begin(), x.begin() + outputs + reach, 0.0f);
+        const auto from = std::clamp (xBase, 0L, (long) count), to = std::clamp (xBase + outputs + reach, 0L, (long) count);
+        if (samples != nullptr && to > from)
+            std::copy (samples + from, samples + to, x.begin() + (from - xBase));
 
         for (int p = 0; p < factor; ++p)
             runPhase (f.phases[(size_t) p], x.data(), xBase, first, outputs, out[(size_t) p].data());
 
+        // The sample itself is x[start + i - xBase], zero outside the channel.
+        const float* own = x.data() + (start - xBase);
         for (int i = 0; i < length; ++i)
+            peaks[i] = std::abs (own[i]);
+        for (int p = 0; p < factor; ++p)
         {
-            float peak = sampleAt (start + i);
-            for (int p = 0; p < factor; ++p)
-                peak = std::max (peak, std::abs (out[(size_t) p][(size_t) (p < factor / 2 ? i + 1 : i)]));
-            peaks[i] = peak;
+            const float* phase = out[(size_t) p].data() + (p < factor / 2 ? 1 : 0);
+            for (int i = 0; i < length; ++i)
+                peaks[i] = std::max (peaks[i], std::abs (phase[i]));
         }
         peaks += length;
     }

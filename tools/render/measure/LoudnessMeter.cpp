@@ -170,6 +170,32 @@ void LoudnessMeter::filterAndSum (const float* source, int channel, int numSampl
     currentSubBlock += channelWeight * sum;
 }
 
+void LoudnessMeter::filterAndSumPair (const float* first, const float* second, int channel, int numSamples)
+{
+    // Two channels side by side in one register, each lane exactly the
+    // arithmetic of filterAndSum(): the filter's recursion is a chain of
+    // dependent steps, and two chains cost the time of one.
+    using Pair = double __attribute__ ((vector_size (16)));
+    auto& p = filterState[(size_t) channel];
+    auto& q = filterState[(size_t) channel + 1];
+    Pair v1 { p[1], q[1] }, v2 { p[2], q[2] }, v3 { p[3], q[3] }, v4 { p[4], q[4] }, sum {};
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const Pair x { (double) first[i], (double) second[i] };
+        const Pair v0 = x - a[1] * v1 - a[2] * v2 - a[3] * v3 - a[4] * v4;
+        const Pair y = b[0] * v0 + b[1] * v1 + b[2] * v2 + b[3] * v3 + b[4] * v4;
+        sum += y * y;
+        v4 = v3; v3 = v2; v2 = v1; v1 = v0;
+    }
+
+    const auto flush = [] (double x) { return std::abs (x) < std::numeric_limits<double>::min() ? 0.0 : x; };
+    p = { 0.0, flush (v1[0]), flush (v2[0]), flush (v3[0]), flush (v4[0]) };
+    q = { 0.0, flush (v1[1]), flush (v2[1]), flush (v3[1]), flush (v4[1]) };
+    currentSubBlock += channelWeight * sum[0];
+    currentSubBlock += channelWeight * sum[1];
+}
+
 float LoudnessMeter::truePeakOf (const float* source, int channel, int numSamples, float floor)
 {
     auto& past = history[(size_t) channel];
@@ -268,7 +294,10 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& buffer, int start, int 
     {
         const int count = std::min (numSamples - done, subBlockFrames - subBlockFill);
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        int ch = 0;
+        for (; ch + 1 < numChannels; ch += 2)
+            filterAndSumPair (buffer.getReadPointer (ch, start + done), buffer.getReadPointer (ch + 1, start + done), ch, count);
+        for (; ch < numChannels; ++ch)
             filterAndSum (buffer.getReadPointer (ch, start + done), ch, count);
 
         subBlockFill += count;

@@ -79,6 +79,7 @@ public:
 
 private:
     void filterAndSum (const float* source, int channel, int numSamples);
+    void filterAndSumPair (const float* first, const float* second, int channel, int numSamples);
     float truePeakOf (const float* source, int channel, int numSamples, float floor);
     void closeSubBlock();
 
