@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velvet::render
 {
@@ -19,6 +20,24 @@ namespace
     constexpr float reconstructionAboveBs1770 = 1.41f;   // 3 dB
 
     constexpr std::size_t piece = 512, block = 128 * piece;
+
+    /** The largest of `n` magnitudes (0 or more), four at a time. */
+    float largestOf (const float* x, std::size_t n)
+    {
+        using Float4 = float __attribute__ ((vector_size (16)));
+        Float4 largest {};
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            Float4 v;
+            std::memcpy (&v, x + i, sizeof (v));
+            largest = largest > v ? largest : v;
+        }
+        auto result = std::max ({ largest[0], largest[1], largest[2], largest[3] });
+        for (; i < n; ++i)
+            result = std::max (result, x[i]);
+        return result;
+    }
 
     /** The peak near each sample of one block, the louder channel's: the
         strictest of the converters' reconstructions, by the sharp filter and
@@ -61,8 +80,7 @@ namespace
                 for (std::size_t start = blockStart; start < blockEnd; start += piece)
                 {
                     const auto length = std::min (piece, blockEnd - start);
-                    const auto from = bs1770.begin() + (std::ptrdiff_t) (start - blockStart);
-                    const auto loudest = *std::max_element (from, from + (std::ptrdiff_t) (length + 2 * reach));
+                    const auto loudest = largestOf (bs1770.data() + (start - blockStart), length + 2 * reach);
 
                     if (loudest * reconstructionAboveBs1770 <= ceiling)
                     {
@@ -79,11 +97,14 @@ namespace
                 }
                 reconstructRun();
 
-                for (std::size_t n = blockStart; n < blockEnd; ++n)
-                {
-                    const auto here = std::max (bs1770[n - blockStart + reach], reconstructed[n - blockStart]);
-                    peaks[n - blockStart] = c == 0 ? here : std::max (peaks[n - blockStart], here);
-                }
+                const auto length = blockEnd - blockStart;
+                const float* bs1770Here = bs1770.data() + reach;
+                if (c == 0)
+                    for (std::size_t k = 0; k < length; ++k)
+                        peaks[k] = std::max (bs1770Here[k], reconstructed[k]);
+                else
+                    for (std::size_t k = 0; k < length; ++k)
+                        peaks[k] = std::max (peaks[k], std::max (bs1770Here[k], reconstructed[k]));
 
                 if (blockStart == 0)
                 {
@@ -116,7 +137,7 @@ namespace
     {
     public:
         GainSmoother (std::size_t lookaheadSamples, double releaseCoefficient)
-            : lookahead (lookaheadSamples), release (releaseCoefficient),
+            : lookahead (lookaheadSamples), perSample (1.0 / (double) lookaheadSamples), release (releaseCoefficient),
               window (lookaheadSamples + 1), recent (lookaheadSamples, 1.0f), recentSum ((double) lookaheadSamples)
         {
         }
@@ -164,14 +185,14 @@ namespace
             // The average over the lookahead is the gain of the sample a
             // lookahead back: it reaches each requirement by the sample that
             // needs it, since every value averaged is at most that requirement.
-            return (float) std::min (1.0, recentSum / (double) lookahead);
+            return (float) std::min (1.0, recentSum * perSample);
         }
 
     private:
         std::size_t wrapped (std::size_t i) const { return i >= window.size() ? i - window.size() : i; }
 
         std::size_t lookahead;
-        double release;
+        double perSample, release;
         std::vector<std::pair<std::size_t, float>> window;   // a ring: the queue of rising requirements
         std::size_t windowFront = 0, windowCount = 0;
         std::vector<float> recent;                            // the released gains being averaged

@@ -150,6 +150,18 @@ namespace
                        roundedUp (count) / blockLength, out);
     }
 
+    /** The largest magnitude of 8 points, four at a time. */
+    inline float largestMagnitudeOf8 (const float* points)
+    {
+        Float4 a, b;
+        std::memcpy (&a, points, sizeof (a));
+        std::memcpy (&b, points + 4, sizeof (b));
+        a = a < 0.0f ? -a : a;
+        b = b < 0.0f ? -b : b;
+        a = a > b ? a : b;
+        return std::max (std::max (a[0], a[1]), std::max (a[2], a[3]));
+    }
+
     /** How far a band-limited waveform can rise between its 8x points: 0.17 dB
         at Nyquist, with room to spare. */
     constexpr float betweenPoints = 1.025f;
@@ -283,9 +295,7 @@ namespace
             for (int n = 0; n < length; ++n)
             {
                 const float* points = v.data() + (8 * n + f.vMargin - 4);
-                float largestPoint = 0.0f;
-                for (int k = 0; k < 8; ++k)
-                    largestPoint = std::max (largestPoint, std::abs (points[k]));
+                const auto largestPoint = largestMagnitudeOf8 (points);
 
                 auto peak = largestPoint;
                 if (largestPoint * betweenPoints > (peaks != nullptr ? floor : result))
