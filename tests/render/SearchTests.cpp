@@ -154,7 +154,7 @@ TEST (LoudnessSearch, PredictedOpeningsMeetTheGoalInOneRoundWhenPredictionsAreCl
                 EXPECT_NEAR (result.chosen.loudnessLufs + deliveryTrimDb (result.chosen, goal), goal.targetLufs, 0.05);
 
                 if (offset > -0.1 && offset < 0.4)
-                    EXPECT_EQ (result.renders, 2);
+                    EXPECT_LE (result.renders, 2) << "the opening ends the search";
                 else
                     EXPECT_LE (result.renders, 5);
             }

@@ -176,7 +176,10 @@ namespace
             auto& slot = recent[recentIndex];
             recentIndex = recentIndex + 1 == lookahead ? 0 : recentIndex + 1;
             const auto value = (float) released;
-            belowUnity += (value < 1.0f ? 1 : 0) - (slot < 1.0f ? 1 : 0);
+            if (value < 1.0f)
+                ++belowUnity;
+            if (slot < 1.0f)
+                --belowUnity;
             recentSum += (double) value - (double) slot;
             slot = value;
             if (belowUnity == 0)

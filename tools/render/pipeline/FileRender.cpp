@@ -196,7 +196,7 @@ juce::AudioBuffer<float> FileRender::delivered (juce::AudioBuffer<float> render)
     return render;
 }
 
-juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole)
+juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole, bool deliver)
 {
     auto trialSetup = setup;
     trialSetup.settings.push_back (setting (ids::limiterThreshold, thresholdText (hundredths)));
@@ -209,7 +209,7 @@ juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const ju
                             : renderThrough (*instance, input, result.latencySamples, context.blockSize, context.cancelled,
                                              [] (double) {}, job.input.getFullPathName());
         onMessageThread ([&] { instance.reset(); });
-        return delivered (std::move (output));
+        return deliver ? delivered (std::move (output)) : output;
     }
     catch (...)
     {
@@ -291,7 +291,9 @@ std::vector<int> FileRender::openingTrials (const juce::AudioBuffer<float>& inpu
 juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks)
 {
     const DeliveryGoal goal { *result.targetLufs, result.ceilingDbtp };
-    const MeterParts trialParts { result.ceilingDbtp.has_value(), false };
+    // In limit mode the limiter has taken BS.1770's true peak under the
+    // ceiling already: the trials' sample peaks stand in for it.
+    const MeterParts trialParts { result.ceilingDbtp.has_value() && ! limitsToCeiling(), false };
     std::map<int, juce::AudioBuffer<float>> renders;
     const auto opening = openingTrials (input, std::move (inputBlocks));
     std::vector<std::pair<int, std::future<juce::AudioBuffer<float>>>> besides;
@@ -302,15 +304,17 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
 
         if (found == renders.end())
         {
-            // The first opening trial starts the others beside it.
+            // The first opening trial starts the others beside it. Their
+            // limit stage waits until they are measured: the search often
+            // ends on the first.
             if (! opening.empty() && hundredths == opening.front() && besides.empty())
                 for (size_t k = 1; k < opening.size(); ++k)
-                    besides.emplace_back (opening[k], std::async (std::launch::async, [&, t = opening[k]] { return renderAtThreshold (t, input); }));
+                    besides.emplace_back (opening[k], std::async (std::launch::async, [&, t = opening[k]] { return renderAtThreshold (t, input, true, false); }));
 
             const auto beside = std::find_if (besides.begin(), besides.end(), [&] (auto& b) { return b.first == hundredths && b.second.valid(); });
 
             if (beside != besides.end())
-                renders[hundredths] = beside->second.get();
+                renders[hundredths] = delivered (beside->second.get());
             else if (hundredths == 0)
                 renders[0] = delivered (renderWith (*plugin, input));
             else
@@ -325,8 +329,10 @@ juce::AudioBuffer<float> FileRender::searchLoudness (const juce::AudioBuffer<flo
     // Guesses the search did not take are finished before it goes on: a
     // future of std::async waits for its work when destroyed.
     const auto found = searchThreshold (goal, render, opening);
+    // Guesses rendered beside the search but never measured count as renders.
+    const auto unmeasured = std::count_if (besides.begin(), besides.end(), [] (auto& b) { return b.second.valid(); });
     besides.clear();
-    result.renders = found.renders;
+    result.renders = found.renders + (int) unmeasured;
 
     if (! found.met && ! context.delivery.bestEffort)
         throw RenderError (job.input.getFullPathName().toStdString() + ": " + gainText (goal.targetLufs)

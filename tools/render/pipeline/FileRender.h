@@ -65,7 +65,11 @@ private:
     bool trimMeasuresReconstruction() const;
     /** A master render after the ceiling's limit stage, in limit mode. */
     juce::AudioBuffer<float> delivered (juce::AudioBuffer<float> render) const;
-    juce::AudioBuffer<float> renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole = true);
+    /** The plug-in's render at a limiter threshold, through the ceiling's
+        limit stage unless `deliver` is false (a render that may never be
+        measured: the stage follows when it is). */
+    juce::AudioBuffer<float> renderAtThreshold (int hundredths, const juce::AudioBuffer<float>& input, bool whole = true,
+                                                bool deliver = true);
     juce::AudioBuffer<float> searchLoudness (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks);
     std::vector<int> openingTrials (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks);
     std::vector<int> predictedTrials (const juce::AudioBuffer<float>& input, std::vector<double> inputBlocks);

@@ -100,21 +100,16 @@ namespace
     /** Opening trials, when given, come first instead of the 0 dB one. */
     std::optional<SearchResult> ThresholdSearch::startFromOpening (const std::vector<int>& opening)
     {
+        // In their order, shallowest first: the first in the window ends the
+        // search, and so does a 0 dB guess loud enough (it needs the trim
+        // alone, the least limiting). The guesses are a window's width
+        // apart, so at most one is usually in it.
         for (auto t : opening)
-            evaluate (clampThreshold (t));
-
-        // A 0 dB guess loud enough needs the trim alone, the least limiting.
-        for (const auto& p : points)
-            if (p.trial.thresholdHundredths == shallowest && p.excess >= acceptBelow)
+        {
+            const auto p = evaluate (clampThreshold (t));
+            if ((p.trial.thresholdHundredths == shallowest && p.excess >= acceptBelow) || inWindow (p))
                 return finish (p, true);
-
-        const Point* best = nullptr;
-        for (const auto& p : points)
-            if (inWindow (p) && (best == nullptr || std::abs (p.excess - aim) < std::abs (best->excess - aim)))
-                best = &p;
-
-        if (best != nullptr)
-            return finish (*best, true);
+        }
 
         // The descent goes on from the deepest when all are too quiet;
         // when one is too loud, the shallowest loud one closes the

@@ -69,9 +69,10 @@ struct SearchResult
 
     `opening`, when given, are thresholds (shallower first) that take the
     0 dB trial's place: guesses that the caller renders side by side on
-    both cores, so they cost one render's time. A 0 dB guess loud enough
-    for the trim alone, or else one in the window, ends the search;
-    otherwise the descent goes on from the deepest, or, when one is too
+    both cores, so they cost one render's time. They are measured in their
+    order, and the first that is a 0 dB guess loud enough for the trim
+    alone, or in the window, ends the search (the caller need not finish
+    the others); otherwise the descent goes on from the deepest, or, when one is too
     loud, the bracket closes between the shallowest loud one and a quiet
     trial above it, found by secants upwards if none is (up to 0 dB, where
     a loud enough trial needs the trim alone). */
