@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+#if defined (__x86_64__) || defined (__i386__)
+ #include <immintrin.h>
+#endif
 #include <vector>
 
 namespace velvet::render
@@ -85,11 +88,11 @@ namespace
     }
 
     // The sums are the cost of the whole reconstruction: 32 outputs at a
-    // time, held in registers across all taps, in SSE registers anywhere and
-    // in AVX2 registers where the processor has them. Both add the products
-    // in the same order, so they give the same result to the bit.
+    // time, held in registers across all taps, in SSE registers anywhere;
+    // where the processor has AVX2 and FMA, 64 at a time with fused
+    // multiply-adds, which keeps both of its multiply-add units busy (the
+    // results then differ from the SSE path's in the last bits).
     using Float4 = float __attribute__ ((vector_size (16)));
-    using Float8 = float __attribute__ ((vector_size (32)));
     constexpr int blockLength = 32;
 
     template <typename Vector>
@@ -122,9 +125,30 @@ namespace
     }
 
    #if defined (__x86_64__) || defined (__i386__)
-    [[gnu::target ("avx2")]] void sumBlocksAvx2 (const float* source, const float* taps, int numTaps, int blocks, float* out)
+    /** `count` accumulators of 8 outputs each, over all taps. */
+    template <int count>
+    [[gnu::target ("avx2,fma"), gnu::always_inline]] inline void sumFused (const float* source, const float* taps, int numTaps, float* out)
     {
-        sumBlocks<Float8> (source, taps, numTaps, blocks, out);
+        __m256 sums[count];
+        for (auto& s : sums)
+            s = _mm256_setzero_ps();
+        for (int t = 0; t < numTaps; ++t)
+        {
+            const auto c = _mm256_set1_ps (taps[t]);
+            for (int j = 0; j < count; ++j)
+                sums[j] = _mm256_fmadd_ps (c, _mm256_loadu_ps (source + t + 8 * j), sums[j]);
+        }
+        for (int j = 0; j < count; ++j)
+            _mm256_storeu_ps (out + 8 * j, sums[j]);
+    }
+
+    [[gnu::target ("avx2,fma")]] void sumBlocksFused (const float* source, const float* taps, int numTaps, int blocks, float* out)
+    {
+        int b = 0;
+        for (; b + 2 <= blocks; b += 2, source += 2 * blockLength, out += 2 * blockLength)
+            sumFused<2 * blockLength / 8> (source, taps, numTaps, out);
+        if (b < blocks)
+            sumFused<blockLength / 8> (source, taps, numTaps, out);
     }
 
     BlockSums sumBlocksHere()
@@ -132,7 +156,7 @@ namespace
         static const auto chosen = []
         {
             __builtin_cpu_init();
-            return __builtin_cpu_supports ("avx2") ? sumBlocksAvx2 : sumBlocksPortable;
+            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? sumBlocksFused : sumBlocksPortable;
         }();
         return chosen;
     }
