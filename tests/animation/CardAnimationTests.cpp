@@ -127,7 +127,7 @@ CardSides measureSides (const juce::Image& image, juce::Rectangle<int> area, juc
     };
 
     // The rows where the card spans most of its width, away from its corners.
-    std::vector<std::pair<int, int>> spans (area.getBottom());
+    std::vector<std::pair<int, int>> spans ((size_t) area.getBottom());
     int widest = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
