@@ -58,6 +58,7 @@ struct AnimationState
     float badgeBlink = 0.0f;      // 0..1
     bool driftStepHeld = false;   // with no programme, the sun and sphere skip this tick
     float heldDriftSeconds = 0.0f; // the skipped tick's time, taken by the next step
+    bool restedLastTick = false;  // the previous tick found no programme moving the displays
 
     std::array<DialMotion, layout::numDials> dials;   // INPUT, OUTPUT, then the sections in panel order
     LimiterMotion limiter;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velvet
 {
@@ -176,6 +177,7 @@ namespace
     {
         bool moves = true;
         float seconds = 0.0f;
+        bool only = false;   // resting on this tick and on the one before
     };
 
     /** How the sun and the sphere step this tick. With no programme they keep
@@ -185,6 +187,7 @@ namespace
     Drift driftStep (AnimationState& s, float dt, bool anyTurns) noexcept
     {
         const auto resting = s.levelSmoothed == 0.0f && s.highSmoothed == 0.0f && s.beatDecay == 0.0f;
+        const auto restedBefore = std::exchange (s.restedLastTick, resting);
 
         if (! anyTurns || ! resting)
         {
@@ -200,7 +203,7 @@ namespace
             return { false, 0.0f };
         }
 
-        const Drift step { true, dt + s.heldDriftSeconds };
+        const Drift step { true, dt + s.heldDriftSeconds, restedBefore };
         s.driftStepHeld = true;
         s.heldDriftSeconds = 0.0f;
         return step;
@@ -224,6 +227,7 @@ DisplayChanges advanceDisplays (AnimationState& s, const AnalysisChanges& analys
     const auto sunTurns = isOn (sheenDisplay) && sheen > 0.001f;
     const auto sphereTurns = isOn (densityDisplay) && sections[densityDisplay].valueSmoothed > 0.001f;
     const auto drift = driftStep (s, dt, sunTurns || sphereTurns);
+    changes.driftOnly = drift.only;
 
     if (sunTurns && drift.moves)
     {

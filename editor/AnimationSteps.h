@@ -62,6 +62,10 @@ struct DisplayChanges
 {
     std::array<bool, numSectionDisplays> plate {};
     bool meter = false;
+    /** The sun and the sphere stepped by their resting drift alone: with no
+        programme on this tick nor on the one before, their glow, size and
+        brightness are as last drawn and only where they lie has moved. */
+    bool driftOnly = false;
 };
 
 /** Advances the five displays' motion and the gain-reduction meter for one tick

@@ -1,4 +1,5 @@
 #include "editor/AnimationSteps.h"
+#include "editor/DisplayDrawing.h"
 #include "editor/ZarelEditor.h"
 #include "dsp/HeldPeak.h"
 #include "editor/ScaledPictures.h"
@@ -67,11 +68,25 @@ void ZarelEditor::tick (double now)
         anim.grTaken = velvet::takeHeld (*gainReduction, anim.grTaken);
 
     const auto gr = anim.grTaken;
+    const auto drawnBefore = driftAreas();
     const auto displays = advanceDisplays (anim, analysis, sectionDisplayMotion(), gr, k);
+    const auto drawnNow = driftAreas();
 
     for (int section = 0; section < numSectionDisplays; ++section)
-        if (displays.plate[(size_t) section])
+    {
+        if (! displays.plate[(size_t) section])
+            continue;
+
+        // A resting sun or sphere changes nothing but the pixels it covers,
+        // where it was and where it is now.
+        const auto& before = drawnBefore[(size_t) section];
+        const auto& after = drawnNow[(size_t) section];
+
+        if (displays.driftOnly && ! before.isEmpty() && ! after.isEmpty())
+            repaintArea (before.getUnion (after));
+        else
             repaintArea (plateRects[(size_t) section]);
+    }
 
     if (displays.meter)
         repaintArea (meterRect);
@@ -120,6 +135,30 @@ void ZarelEditor::advanceControls (const TickFactors& k)
         if (glowMoved || pointerMoved)
             repaintArea (dial.getBounds());
     }
+}
+
+std::array<juce::Rectangle<int>, numSectionDisplays> ZarelEditor::driftAreas()
+{
+    std::array<juce::Rectangle<int>, numSectionDisplays> areas;
+
+    for (auto section : { sheenDisplay, densityDisplay })
+    {
+        const auto& motion = anim.dials[(size_t) (section + layout::firstSectionDial)];
+        const displays::SectionView view { section, plateRects[(size_t) section], getLocalBounds(),
+                                           motion.valueSmoothed, motion.enableAmount };
+        // What the area depends on: most ticks ask again for the same one.
+        const DriftAreaKey key { view.plate, view.amount,
+                                 section == sheenDisplay ? anim.sunRotation : anim.densityAngle,
+                                 section == sheenDisplay ? anim.highSmoothed : anim.beatDecay };
+        auto& known = knownDriftAreas[section == sheenDisplay ? 0 : 1];
+
+        if (! (known.first == key))
+            known = { key, displays::driftArea (view, anim) };
+
+        areas[(size_t) section] = known.second;
+    }
+
+    return areas;
 }
 
 std::array<SectionMotion, numSectionDisplays> ZarelEditor::sectionDisplayMotion() const noexcept

@@ -59,7 +59,7 @@ void Dial::mouseDown (const juce::MouseEvent& e)
     if (SliderGestures::pressResets (e.mods))
     {
         leftPressed = false;
-        gestures.resetToDefault();
+        resetToDefault();
         return;
     }
 

@@ -35,6 +35,8 @@ public:
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
 
+    void resetToDefault() override { gestures.resetToDefault(); }
+
     /** Flips the section's enable parameter as one host gesture. */
     void toggleSection();
     /** A click's toggle: the section flips and the knob flashes its press. */

@@ -48,6 +48,13 @@ struct SectionView
 void drawSection (juce::Graphics&, const SectionView&, const AnimationState&,
                   const AnalysisReader::History& history, const Pictures&, const juce::Font& offFont);
 
+/** Where the SHEEN sun (its film's square at its rotation, the spots within
+    it, its glow) or the DENSITY particles with their halos are drawn, in
+    window pixels, inside the plate; empty for the other displays and when
+    nothing is drawn. Between two resting steps only this part of the plate
+    changes, and painting just this area draws it as a whole paint does. */
+juce::Rectangle<int> driftArea (const SectionView&, const AnimationState&);
+
 /** The card in its area at clock value cardClock (seconds into the cycle). */
 void drawCard (juce::Graphics&, juce::Rectangle<float> cardBox, juce::Rectangle<int> cardArea,
                float cardClock, const juce::Image& cardFace, const juce::Image& cardBack);

@@ -27,7 +27,7 @@ void Fader::mouseDown (const juce::MouseEvent& e)
     else if (leftPressed && SliderGestures::pressResets (e.mods))
     {
         leftPressed = false;
-        gestures.resetToDefault();
+        resetToDefault();
     }
 }
 

@@ -39,6 +39,7 @@ public:
     void resized() override;
     void focusGained (FocusChangeType) override;
     void focusLost (FocusChangeType) override;
+    void resetToDefault() override { gestures.resetToDefault(); }
 
     const float* shownValue = nullptr;   // where the cap is drawn, in the animation state
     const float* limiterOn = nullptr;    // the limiter's smoothed switch, 0..1

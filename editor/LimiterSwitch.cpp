@@ -28,14 +28,18 @@ void LimiterSwitch::mouseDown (const juce::MouseEvent& e)
     {
         // The panel's one reset gesture: the switch goes to its default.
         leftPressed = false;
-
-        if (hostParameter != nullptr && getToggleState() != (hostParameter->getDefaultValue() >= 0.5f))
-            setToggleState (! getToggleState(), juce::sendNotificationSync);
+        resetToDefault();
     }
     else if (leftPressed)
     {
         ToggleButton::mouseDown (e);
     }
+}
+
+void LimiterSwitch::resetToDefault()
+{
+    if (hostParameter != nullptr && getToggleState() != (hostParameter->getDefaultValue() >= 0.5f))
+        setToggleState (! getToggleState(), juce::sendNotificationSync);
 }
 
 void LimiterSwitch::mouseDrag (const juce::MouseEvent& e)

@@ -25,6 +25,11 @@ public:
         False, and nothing shown, where the host offers none. */
     bool showHostMenu (juce::Point<int> positionInControl) const;
 
+    /** Puts the control to its default as one host gesture: the panel's one
+        reset (Alt+click or Ctrl+click on the control or on its readout). A
+        section's knob resets its amount and leaves the switch. */
+    virtual void resetToDefault() = 0;
+
     /** Whether a press may adjust a control: the left button alone, never the
         button that opens a context menu. */
     static bool pressAdjusts (const juce::ModifierKeys& mods) noexcept

@@ -1,5 +1,6 @@
 #include "editor/ReadoutLabel.h"
 #include "editor/PanelControl.h"
+#include "editor/SliderGestures.h"
 
 namespace velvet
 {
@@ -53,20 +54,29 @@ void ReadoutLabel::giveFocusBackToControl()
 
 void ReadoutLabel::mouseDown (const juce::MouseEvent& e)
 {
-    if (auto* control = dynamic_cast<PanelControl*> (getParentComponent()); control != nullptr && e.mods.isPopupMenu())
+    auto* control = dynamic_cast<PanelControl*> (getParentComponent());
+    pressReset = control != nullptr && PanelControl::pressAdjusts (e.mods) && SliderGestures::pressResets (e.mods);
+
+    if (control == nullptr)
+        return;
+
+    if (e.mods.isPopupMenu())
         control->showHostMenu (e.getEventRelativeTo (getParentComponent()).getPosition());
+    else if (pressReset)
+        control->resetToDefault();
 }
 
 void ReadoutLabel::mouseUp (const juce::MouseEvent& e)
 {
-    // Only the left button opens the box, as only it adjusts a control.
-    if (PanelControl::pressAdjusts (e.mods))
+    // Only the left button opens the box, as only it adjusts a control; the
+    // reset gesture has done its work on the press.
+    if (PanelControl::pressAdjusts (e.mods) && ! pressReset)
         Label::mouseUp (e);
 }
 
 void ReadoutLabel::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (PanelControl::pressAdjusts (e.mods))
+    if (PanelControl::pressAdjusts (e.mods) && ! pressReset)
         Label::mouseDoubleClick (e);
 }
 

@@ -7,7 +7,8 @@ namespace velvet
 /** A control's value readout. Typing into it edits the value in place, in
     the readout's own font and colours, centred: Enter or a click elsewhere
     applies, Escape discards. A left click opens it, and Enter on its control;
-    reaching it by Tab never does. Over it the wheel turns its control and the
+    reaching it by Tab never does. Alt+click or Ctrl+click on it resets its
+    control, as on the control itself, and opens nothing. Over it the wheel turns its control and the
     context-menu button asks for the host's menu, as over the control itself.
     Message thread. */
 class ReadoutLabel : public juce::Label
@@ -39,6 +40,9 @@ private:
 
     const bool light;
     bool openedFromKeyboard = false;
+    /** The current press was the reset gesture: its release and a double
+        click that follows open no box. */
+    bool pressReset = false;
 
     JUCE_DECLARE_NON_COPYABLE (ReadoutLabel)
 };

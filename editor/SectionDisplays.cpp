@@ -16,6 +16,16 @@ namespace
         return juce::Colour (argb).withAlpha (clamp01 (alpha));
     }
 
+    /** Narrows the clip to a pixel round what is about to be drawn. The
+        renderer lays out every shape, clip outline and turned picture over
+        the whole of the clip's bounds before cutting it down, which for the
+        small pieces of a display costs far more than drawing them; the
+        pixels come out the same as long as the clip cuts nothing drawn. */
+    void clipAround (juce::Graphics& g, juce::Rectangle<float> drawn)
+    {
+        g.reduceClipRegion (drawn.expanded (1.0f).getSmallestIntegerContainer());
+    }
+
     void drawStretched (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> box, float opacity)
     {
         if (! image.isValid() || box.isEmpty())
@@ -152,6 +162,31 @@ namespace
 
     //==============================================================================
     // SHEEN: a turning sun whose film runs faster with the highs.
+    float sunWarmth (float a) noexcept { return a * a * (3.0f - 2.0f * a); }
+
+    /** The box the sun's film is drawn into (before its rotation). */
+    juce::Rectangle<float> sunBox (juce::Rectangle<float> p, float a) noexcept
+    {
+        const auto c = p.getCentre();
+        const auto diameter = (0.22f + (sunDiameterAtFull - 0.22f) * sunWarmth (a)) * p.getHeight();
+        return { c.x - diameter * 0.5f, c.y - diameter * 0.5f, diameter, diameter };
+    }
+
+    /** The sun's glow, round its box: larger with the amount and the highs. */
+    float glowStrength (float a, float high) noexcept { return (0.45f + 0.55f * high) * a; }
+    juce::Rectangle<float> glowBox (juce::Rectangle<float> sun, float q) noexcept
+    {
+        return sun.expanded ((0.08f + 0.14f * q) * sun.getWidth());
+    }
+
+    /** Where the film's frames are drawn: the sun's box turned by the
+        sun's rotation (its corners are transparent, but they are drawn). */
+    juce::Rectangle<float> turnedSunBox (juce::Rectangle<float> p, float a, float rotation) noexcept
+    {
+        const auto sun = sunBox (p, a);
+        return sun.transformedBy (juce::AffineTransform::rotation (rotation, sun.getCentreX(), sun.getCentreY()));
+    }
+
     void drawSheen (juce::Graphics& g, juce::Rectangle<float> p, float a, float on,
                     const AnimationState& s, const Pictures& pictures)
     {
@@ -160,17 +195,23 @@ namespace
 
         const auto c = p.getCentre();
         const auto e = std::pow (a, 0.82f) * on;
-        const auto warmth = a * a * (3.0f - 2.0f * a);
-        const auto diameter = (0.22f + (sunDiameterAtFull - 0.22f) * warmth) * p.getHeight();
-        const juce::Rectangle<float> sun (c.x - diameter * 0.5f, c.y - diameter * 0.5f, diameter, diameter);
+        const auto warmth = sunWarmth (a);
+        const auto sun = sunBox (p, a);
+        const auto diameter = sun.getWidth();
 
         const auto glowColour = juce::Colour (0xffffdf93).interpolatedWith (juce::Colour (0xffff3614), warmth);
-        const auto q = (0.45f + 0.55f * s.highSmoothed) * a;
-        const auto glow = sun.expanded ((0.08f + 0.14f * q) * diameter);
-        fillGlow (g, glow, c, glowColour.withAlpha (clamp01 ((0.32f + 0.45f * q) * e)), glowColour.withAlpha (0.0f));
+        const auto q = glowStrength (a, s.highSmoothed);
+        const auto glow = glowBox (sun, q);
+
+        {
+            const juce::Graphics::ScopedSaveState glowing (g);
+            clipAround (g, glow);
+            fillGlow (g, glow, c, glowColour.withAlpha (clamp01 ((0.32f + 0.45f * q) * e)), glowColour.withAlpha (0.0f));
+        }
 
         {
             const juce::Graphics::ScopedSaveState turned (g);
+            clipAround (g, turnedSunBox (p, a, s.sunRotation));
             g.addTransform (juce::AffineTransform::rotation (s.sunRotation, c.x, c.y));
 
             // A small sun draws from the half-size film, so that no frame
@@ -204,8 +245,10 @@ namespace
         }
 
         const juce::Graphics::ScopedSaveState spots (g);
+        const auto face = sun.withSizeKeepingCentre (0.85f * diameter, 0.85f * diameter);
         juce::Path disc;
-        disc.addEllipse (sun.withSizeKeepingCentre (0.85f * diameter, 0.85f * diameter));
+        disc.addEllipse (face);
+        clipAround (g, face);
         g.reduceClipRegion (disc);
 
         const auto r = 0.425f * diameter;
@@ -284,28 +327,24 @@ namespace
 
     //==============================================================================
     // DENSITY: 72 glowing particles on a turning Fibonacci sphere.
-    void drawDensity (juce::Graphics& g, juce::Rectangle<float> p, float a, float on, const AnimationState& s)
+    struct Sphere
     {
-        if (a <= 0.0f)
-            return;
+        static constexpr int particles = 72;
 
-        constexpr int particles = 72;
-        constexpr float goldenAngle = 2.399963f;
+        Sphere (juce::Rectangle<float> p, float amount, const AnimationState& s) noexcept
+            : c (p.getCentre()), h (p.getHeight()), a (amount), d ((0.35f + 0.65f * a) * s.beatDecay),
+              radius ((0.42f - 0.13f * a + 0.14f * d) * h), phi (s.densityAngle),
+              sinPhi (std::sin (phi)), cosPhi (std::cos (phi)) {}
 
-        const auto c = p.getCentre();
-        const auto h = p.getHeight();
-        const auto d = (0.35f + 0.65f * a) * s.beatDecay;
-        const auto radius = (0.42f - 0.13f * a + 0.14f * d) * h;
-        const auto vb = (0.25f + 0.75f * a) * on;
-        const auto vg = 0.23f * d + 0.12f;
-        const auto phi = s.densityAngle;
-        const auto sinPhi = std::sin (phi);
-        const auto cosPhi = std::cos (phi);
-
-        g.setOpacity (1.0f);
-
-        for (int k = 0; k < particles; ++k)
+        struct Particle
         {
+            juce::Rectangle<float> core;
+            float z;
+        };
+
+        Particle particle (int k) const noexcept
+        {
+            constexpr float goldenAngle = 2.399963f;
             const auto py0 = 1.0f - ((float) k + 0.5f) * 2.0f / (float) particles;
             const auto ring = std::sqrt (1.0f - py0 * py0);
             const auto psi = goldenAngle * (float) k;
@@ -315,19 +354,89 @@ namespace
             const auto sx = ring * (cosPsi * cosPhi - sinPsi * sinPhi);
             const auto twinkle = 0.93f + 0.07f * std::sin (2.0f * phi + 1.7f * (float) k);
             const auto perspective = 1.0f / (1.0f - 0.25f * z);
-            const auto v = (0.58f + 0.31f * z + 0.11f * d) * vb;
             const auto size = (0.017f + 0.011f * a + 0.008f * d) * h * perspective;
 
-            const juce::Rectangle<float> core (c.x + sx * radius * 1.2f * perspective * twinkle - size * 0.5f,
-                                               c.y + py0 * radius * perspective * twinkle - size * 0.5f,
-                                               size, size);
+            return { { c.x + sx * radius * 1.2f * perspective * twinkle - size * 0.5f,
+                       c.y + py0 * radius * perspective * twinkle - size * 0.5f,
+                       size, size },
+                     z };
+        }
+
+        /** A particle's halo around its core. */
+        static juce::Rectangle<float> halo (juce::Rectangle<float> core) noexcept { return core.expanded (0.64f * core.getWidth()); }
+
+        juce::Point<float> c;
+        float h, a, d, radius, phi, sinPhi, cosPhi;
+    };
+
+    void drawDensity (juce::Graphics& g, juce::Rectangle<float> p, float a, float on, const AnimationState& s)
+    {
+        if (a <= 0.0f)
+            return;
+
+        const Sphere sphere (p, a, s);
+        const auto vb = (0.25f + 0.75f * a) * on;
+        const auto vg = 0.23f * sphere.d + 0.12f;
+
+        g.setOpacity (1.0f);
+
+        // One path for all 144 ellipses (Graphics::fillEllipse makes a new
+        // one each time), each filled inside a clip just round it.
+        juce::Path ellipse;
+        const auto fillEllipse = [&] (juce::Rectangle<float> box)
+        {
+            const juce::Graphics::ScopedSaveState particle (g);
+            clipAround (g, box);
+            ellipse.clear();
+            ellipse.addEllipse (box);
+            g.fillPath (ellipse);
+        };
+
+        for (int k = 0; k < Sphere::particles; ++k)
+        {
+            const auto [core, z] = sphere.particle (k);
+            const auto v = (0.58f + 0.31f * z + 0.11f * sphere.d) * vb;
             g.setColour (withAlpha (0xffff8326, vg * v));
-            g.fillEllipse (core.expanded (0.64f * size));
-            g.setColour (juce::Colour (0xffffcc73).interpolatedWith (juce::Colour (0xfffff0c7), clamp01 (0.6f * (z + d)))
+            fillEllipse (Sphere::halo (core));
+            g.setColour (juce::Colour (0xffffcc73).interpolatedWith (juce::Colour (0xfffff0c7), clamp01 (0.6f * (z + sphere.d)))
                              .withAlpha (clamp01 (v)));
-            g.fillEllipse (core);
+            fillEllipse (core);
         }
     }
+}
+
+juce::Rectangle<int> driftArea (const SectionView& view, const AnimationState& s)
+{
+    const auto p = view.plate.toFloat();
+    const auto a = clamp01 (view.amount);
+
+    if (view.plate.isEmpty() || a <= 0.0f)
+        return {};
+
+    // Everything a resting display draws is taken in whole, so that it is
+    // drawn exactly as in a paint of the whole panel: the renderer's
+    // outlines stop a 256th of a pixel inside the right edge of the area
+    // being painted, and it steps across a turned picture from where the
+    // area cuts it. The sun's turned frames hold its spots; its glow does not
+    // move, but lies partly outside them.
+    if (view.section == sheenDisplay)
+        return turnedSunBox (p, a, s.sunRotation).getUnion (glowBox (sunBox (p, a), glowStrength (a, s.highSmoothed)))
+                                                 .expanded (1.0f).getSmallestIntegerContainer().getIntersection (view.plate);
+
+    if (view.section != densityDisplay)
+        return {};
+
+    const Sphere sphere (p, a, s);
+    juce::Rectangle<float> covered;
+
+    for (int k = 0; k < Sphere::particles; ++k)
+    {
+        const auto halo = Sphere::halo (sphere.particle (k).core);
+        covered = k == 0 ? halo : covered.getUnion (halo);
+    }
+
+    // A pixel more on every side for the edges' anti-aliasing.
+    return covered.expanded (1.0f).getSmallestIntegerContainer().getIntersection (view.plate);
 }
 
 void drawSection (juce::Graphics& g, const SectionView& view, const AnimationState& s,

@@ -464,10 +464,14 @@ void ZarelEditor::mouseMove (const juce::MouseEvent& e)
 //==============================================================================
 void ZarelEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xffffffff));
+    // The backdrop covers every pixel: white shows only where it is missing.
+    if (! scaledBackdrop.isValid() || scaledBackdrop.hasAlphaChannel())
+        g.fillAll (juce::Colour (0xffffffff));
 
-    if (scaledBackdrop.isValid())
-        g.drawImageAt (scaledBackdrop, 0, 0);
+    // Only the part being painted: the renderer lays out the whole of an
+    // image it draws over the whole window before the clip cuts it down.
+    if (const auto area = g.getClipBounds().getIntersection (scaledBackdrop.getBounds()); ! area.isEmpty())
+        g.drawImageAt (scaledBackdrop.getClippedImage (area), area.getX(), area.getY());
 
     paintBadge (g);
     paintClipLamp (g);

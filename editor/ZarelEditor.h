@@ -143,6 +143,22 @@ protected:
     virtual bool panelIsShowing() const { return isShowing(); }
     /** The controls' steps of a tick: limiter switch, faders and dials. */
     void advanceControls (const velvet::TickFactors&);
+    /** Where the SHEEN sun and the DENSITY particles are drawn now (empty for
+        the other displays): at rest only these parts of their plates change. */
+    std::array<juce::Rectangle<int>, velvet::numSectionDisplays> driftAreas();
+    /** What a drift area is worked out from: the plate, the amount, the
+        angle it turns by and the highs or the beat's swell. */
+    struct DriftAreaKey
+    {
+        juce::Rectangle<int> plate;
+        float amount = -1.0f, angle = 0.0f, swell = 0.0f;
+        bool operator== (const DriftAreaKey& o) const noexcept
+        {
+            return plate == o.plate && amount == o.amount && angle == o.angle && swell == o.swell;
+        }
+    };
+    /** The sun's and the sphere's areas as last worked out. */
+    std::array<std::pair<DriftAreaKey, juce::Rectangle<int>>, 2> knownDriftAreas;
     /** The smoothed switch and amount of each section display, in panel order. */
     std::array<velvet::SectionMotion, velvet::numSectionDisplays> sectionDisplayMotion() const noexcept;
     /** The five section displays, each clipped to its plate. */

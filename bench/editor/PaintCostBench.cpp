@@ -91,7 +91,7 @@ void typicalTick (benchmark::State& state)
 
 /** A panel left alone with no audio at all: every section on at half its
     amount, nothing playing. Only the displays that move by themselves (the
-    SHEEN sun and the DENSITY particles) repaint. */
+    SHEEN sun and the DENSITY particles) repaint, and only where they are. */
 struct IdlePanel : EditorFixture
 {
     explicit IdlePanel (int width)
@@ -106,9 +106,13 @@ struct IdlePanel : EditorFixture
     }
 };
 
-/** An idle tick; with everyTick the resting sun and sphere are made to step
-    on every tick, as the panel did before they stepped on every other one. */
-void idle (benchmark::State& state, bool everyTick)
+/** How the resting sun and sphere are repainted: as the panel does now
+    (every other tick, only the pixels they cover), or as it did before, for
+    comparison in the same run: whole plates every other tick (the previous
+    release), whole plates on every tick (the one before). */
+enum class Resting { asNow, wholePlates, wholePlatesEveryTick };
+
+void idle (benchmark::State& state, Resting resting)
 {
     IdlePanel panel ((int) state.range (0));
     juce::Image frame (juce::Image::ARGB, panel.editor->getWidth(), panel.editor->getHeight(), true);
@@ -116,13 +120,21 @@ void idle (benchmark::State& state, bool everyTick)
 
     for (auto _ : state)
     {
-        if (everyTick)
+        if (resting == Resting::wholePlatesEveryTick)
             panel.editor->anim.driftStepHeld = false;
 
         const auto repaints = panel.editor->step();
         juce::RectangleList<int> dirty;
         for (auto r : repaints)
+        {
+            // A repaint inside a moving display's plate stood for the whole plate.
+            if (resting != Resting::asNow)
+                for (auto section : { sheenDisplay, densityDisplay })
+                    if (panel.editor->plate (section).contains (r))
+                        r = panel.editor->plate (section);
+
             dirty.add (r);
+        }
 
         juce::Graphics g (frame);
         g.reduceClipRegion (dirty);
@@ -139,8 +151,9 @@ void idle (benchmark::State& state, bool everyTick)
     state.SetLabel (std::to_string (panel.editor->getWidth()) + " x " + std::to_string (panel.editor->getHeight()));
 }
 
-void idleTick (benchmark::State& state) { idle (state, false); }
-void idleTickSteppingEveryTick (benchmark::State& state) { idle (state, true); }
+void idleTick (benchmark::State& state) { idle (state, Resting::asNow); }
+void idleTickWholePlates (benchmark::State& state) { idle (state, Resting::wholePlates); }
+void idleTickWholePlatesEveryTick (benchmark::State& state) { idle (state, Resting::wholePlatesEveryTick); }
 
 void tickOnly (benchmark::State& state)
 {
@@ -153,6 +166,7 @@ void tickOnly (benchmark::State& state)
 BENCHMARK (wholePanel)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
 BENCHMARK (typicalTick)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
 BENCHMARK (idleTick)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
-BENCHMARK (idleTickSteppingEveryTick)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
+BENCHMARK (idleTickWholePlates)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
+BENCHMARK (idleTickWholePlatesEveryTick)->Arg (1200)->Arg (1920)->Unit (benchmark::kMillisecond);
 BENCHMARK (tickOnly)->Unit (benchmark::kMicrosecond);
 BENCHMARK_MAIN();

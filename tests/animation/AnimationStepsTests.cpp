@@ -331,6 +331,25 @@ TEST (Displays, WithNoProgrammeSunAndSphereStepEveryOtherTickAtTheSamePace)
     }
 }
 
+TEST (Displays, OnlyARestingStepAfterARestingTickMovesTheSunAndSphereAlone)
+{
+    // The level falls away over the ticks; a step counts as drift alone
+    // once the tick before it found no programme either.
+    AnimationState s;
+    const auto k = TickFactors::forSeconds (1.0 / 60.0);
+    struct Tick { float level; bool steps, driftOnly; };
+    const Tick ticks[] { { 0.2f, true, false }, { 0.0f, true, false }, { 0.0f, false, false }, { 0.0f, true, true },
+                         { 0.0f, false, false }, { 0.0f, true, true }, { 0.1f, true, false }, { 0.0f, true, false } };
+
+    for (size_t i = 0; i < std::size (ticks); ++i)
+    {
+        s.levelSmoothed = ticks[i].level;
+        const auto changes = advanceDisplays (s, {}, sectionsAt (1.0f, 0.5f), 0.0f, k);
+        EXPECT_EQ (changes.plate[sheenDisplay], ticks[i].steps) << "tick " << i;
+        EXPECT_EQ (changes.plate[sheenDisplay] && changes.driftOnly, ticks[i].driftOnly) << "tick " << i;
+    }
+}
+
 TEST (Displays, ReelsStandStillAtSpeedZeroAndTurnFasterAtHigherTempo)
 {
     const auto k = TickFactors::forSeconds (1.0 / 60.0);

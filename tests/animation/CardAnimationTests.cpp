@@ -2,6 +2,9 @@
 #include "editor/PanelLayout.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <iostream>
+#include <vector>
 
 using namespace velvet;
 using namespace velvet::testing;
@@ -102,4 +105,137 @@ TEST_F (CardAnimation, TurningCardHasNoSeamsBetweenItsBands)
                 << "clock " << clock << " row " << y;
         }
     }
+}
+
+namespace
+{
+/** Where a tilted card's left and right sides cross each pixel row, to a
+    fraction of a pixel: across each side the pixels' coverage by the card
+    (read from their colour between the plate's and the card's) sums to the
+    side's position. */
+struct CardSides
+{
+    std::vector<double> rows, left, right;
+};
+
+CardSides measureSides (const juce::Image& image, juce::Rectangle<int> area, juce::Colour plate, juce::Colour card)
+{
+    const auto level = [] (juce::Colour c) { return (double) c.getRed() + c.getGreen() + c.getBlue(); };
+    const auto coverage = [&] (int x, int y)
+    {
+        return juce::jlimit (0.0, 1.0, (level (image.getPixelAt (x, y)) - level (plate)) / (level (card) - level (plate)));
+    };
+
+    // The rows where the card spans most of its width, away from its corners.
+    std::vector<std::pair<int, int>> spans ((size_t) area.getBottom());
+    int widest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        int first = -1, last = -1;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (coverage (x, y) > 0.5)
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        spans[(size_t) y] = { first, last };
+        widest = std::max (widest, first < 0 ? 0 : last - first + 1);
+    }
+
+    CardSides sides;
+    constexpr int reach = 3;   // pixels either side of an edge's crossing
+    int top = -1, bottom = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        if (spans[(size_t) y].first >= 0 && spans[(size_t) y].second - spans[(size_t) y].first + 1 > widest * 8 / 10)
+        {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+
+    for (int y = top + reach; y <= bottom - reach; ++y)
+    {
+        const auto [first, last] = spans[(size_t) y];
+        double left = first - reach, right = last - reach + 1;
+        for (int x = first - reach; x < first + reach; ++x)
+            left += 1.0 - coverage (x, y);
+        for (int x = last - reach + 1; x <= last + reach; ++x)
+            right += coverage (x, y);
+        sides.rows.push_back (y + 0.5);
+        sides.left.push_back (left);
+        sides.right.push_back (right);
+    }
+
+    return sides;
+}
+
+/** How far an edge strays from a straight line, row by row: the root mean
+    square distance of each row's position from the straight line fitted to
+    the rows around it (four either side). The sides are straight within a
+    band and bend by a hair where the bands meet; a side that steps back and
+    forth by whole pixels strays by a sizeable fraction of one. */
+double strayFromStraight (const std::vector<double>& rows, const std::vector<double>& x)
+{
+    constexpr size_t around = 4;
+    double sum = 0.0;
+    size_t count = 0;
+
+    for (size_t i = around; i + around < x.size(); ++i, ++count)
+    {
+        double sy = 0.0, sx = 0.0, syy = 0.0, sxy = 0.0;
+        const auto n = (double) (2 * around + 1);
+        for (size_t j = i - around; j <= i + around; ++j)
+        {
+            sy += rows[j];
+            sx += x[j];
+            syy += rows[j] * rows[j];
+            sxy += rows[j] * x[j];
+        }
+        const auto slope = (n * sxy - sy * sx) / (n * syy - sy * sy);
+        const auto fitted = (sx - slope * sy) / n + slope * rows[i];
+        sum += (x[i] - fitted) * (x[i] - fitted);
+    }
+
+    return count > 0 ? std::sqrt (sum / (double) count) : 0.0;
+}
+} // namespace
+
+TEST (CardTurn, BothSidesOfTheTiltedCardAreStraightAtEverySize)
+{
+    // A white card on a plate the colour of its shadow, so that the shadow
+    // leaves the plate as it is and only the card's own edges show.
+    juce::ScopedJuceInitialiser_GUI gui;
+    const juce::Colour plate (0xff402611), card (0xffffffff);
+    const auto picture = FakePictures::solid (500, 700, card.getARGB());
+
+    // Moments when one card alone shows, opaque and leaning: the old card
+    // early in each turn, the new one half way through.
+    for (int w : { 820, 1200, 1920 })
+        for (auto clock : { 20.12f, 20.32f, 24.26f, 24.46f })
+        {
+            const auto h = w / 3;
+            const auto area = layout::designRect (layout::cardArea, w, h);
+            juce::Image image (juce::Image::ARGB, w, h, true);
+            {
+                juce::Graphics g (image);
+                g.fillAll (plate);
+                displays::drawCard (g, layout::designRect (layout::cardBox, w, h).toFloat(), area, clock, picture, picture);
+            }
+
+            const auto sides = measureSides (image, area, plate, card);
+            ASSERT_GT (sides.rows.size(), (size_t) (area.getHeight() / 2)) << w << " at " << clock;
+
+            const auto left = strayFromStraight (sides.rows, sides.left);
+            const auto right = strayFromStraight (sides.rows, sides.right);
+            std::cout << "[ card     ] " << w << " x " << h << " at " << clock << " s: sides stray by "
+                      << left << " (left) and " << right << " (right) pixels" << std::endl;
+
+            // The lean is real: the sides are no plain verticals.
+            EXPECT_GT (std::abs (sides.left.front() - sides.left.back()), 1.0) << w << " at " << clock;
+            EXPECT_LT (left, 0.065) << w << " at " << clock;
+            EXPECT_LT (right, 0.065) << w << " at " << clock;
+            // Both sides are drawn alike: neither strays much more than the
+            // other (a side cut by the bands' own clips strays two to nine
+            // times as far as the outline's).
+            EXPECT_LT (std::max (left, right), 1.4 * std::min (left, right) + 0.005) << w << " at " << clock;
+        }
 }

@@ -1,6 +1,7 @@
 #include "support/EditorProbe.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <set>
 
 using namespace velvet;
@@ -36,6 +37,86 @@ TEST_F (EditorTick, AnIdlePanelWithSilentAudioStopsRepainting)
     ed.run (1.0);
     EXPECT_EQ (ed.run (1.5), 0u) << "nothing moves, nothing is repainted";
     EXPECT_EQ (record.editorVisible.load(), 1);
+}
+
+TEST_F (EditorTick, AtRestOnlyWhereTheSunAndTheParticlesLieIsRepaintedAndTheFrameStaysWhole)
+{
+    // Sizes and amounts that take the sun from the small film and the large
+    // one, and the sphere from small to large; the sun upright and turned.
+    struct Case { int width; float amount, sunTurned; };
+    for (auto c : { Case { 820, 0.2f, 0.0f }, Case { 1200, 0.5f, 0.7f }, Case { 1920, 0.5f, 2.3f }, Case { 1920, 1.0f, 0.4f } })
+    {
+        const auto name = juce::String (c.width) + " wide at " + juce::String (c.amount);
+        ed.setSize (c.width, c.width / 3);
+        setParameter (ids::air, c.amount);
+        setParameter (ids::ignite, c.amount);
+        ed.anim.sunRotation = c.sunTurned;
+        // The card at rest and the badge lamp dark: they repaint on their own schedule.
+        ed.anim.cardStartMs = ed.now;
+        ed.anim.nextBlinkMs = ed.now + 1.0e9;
+        ed.run (1.0);
+
+        // A frame painted whole, then kept up to date the way a window is:
+        // each tick paints only what it repainted.
+        const auto paintWhole = [&]
+        {
+            juce::Image image (juce::Image::ARGB, ed.getWidth(), ed.getHeight(), true);
+            juce::Graphics g (image);
+            ed.paintEntireComponent (g, true);
+            return image;
+        };
+        auto frame = paintWhole();
+        double restingPixels = 0.0;
+        int restingSteps = 0;
+
+        // Music for a moment, then silence until the displays are at rest.
+        double t = 0.0;
+        for (int tick = 0; tick < 240; ++tick)
+        {
+            if (tick < 30)
+                publishMusic (t += EditorProbe::tickMs / 1000.0);
+
+            const auto repaints = ed.step();
+            juce::RectangleList<int> dirty;
+            for (auto r : repaints)
+                dirty.add (r);
+
+            if (! dirty.isEmpty())
+            {
+                juce::Graphics g (frame);
+                g.reduceClipRegion (dirty);
+                ed.paintEntireComponent (g, true);
+            }
+
+            if (tick >= 180 && ! dirty.isEmpty())
+            {
+                ++restingSteps;
+                for (auto r : dirty)
+                {
+                    restingPixels += r.getWidth() * r.getHeight();
+                    EXPECT_TRUE (ed.plate (sheenDisplay).contains (r) || ed.plate (densityDisplay).contains (r))
+                        << name << ": at rest only inside the two plates, not " << describe (r);
+                }
+            }
+        }
+
+        const auto whole = paintWhole();
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += whole.getPixelAt (x, y) != frame.getPixelAt (x, y) ? 1 : 0;
+
+        EXPECT_EQ (differing, 0) << name << ": the frame kept up tick by tick is the frame painted whole";
+
+        // At rest the two step together on every other tick, repainting
+        // well under the two plates.
+        EXPECT_NEAR (restingSteps, 30, 1) << name;
+        const auto plates = (double) (ed.plate (sheenDisplay).getWidth() * ed.plate (sheenDisplay).getHeight()
+                                      + ed.plate (densityDisplay).getWidth() * ed.plate (densityDisplay).getHeight());
+        EXPECT_LT (restingPixels / restingSteps, 0.85 * plates) << name;
+        std::cout << "[ resting  ] " << name << ": " << juce::roundToInt (100.0 * restingPixels / restingSteps / plates)
+                  << " % of the two plates repainted a step" << std::endl;
+    }
 }
 
 TEST_F (EditorTick, AHiddenEditorOnlyClearsItsFlag)
@@ -109,17 +190,11 @@ TEST_F (EditorTick, EachStepRepaintsOnlyItsOwnRectangles)
         const char* what;
         std::function<void()> once;
         std::function<void()> eachTick;
-        std::function<std::set<std::string>()> allowed;
+        std::function<std::vector<juce::Rectangle<int>>()> allowed;   // a repaint lies inside one of these
         std::function<juce::Rectangle<int>()> expected;
     };
 
-    const auto set = [] (std::initializer_list<juce::Rectangle<int>> rects)
-    {
-        std::set<std::string> s;
-        for (auto r : rects)
-            s.insert (describe (r));
-        return s;
-    };
+    const auto set = [] (std::initializer_list<juce::Rectangle<int>> rects) { return std::vector<juce::Rectangle<int>> (rects); };
 
     const std::vector<Case> cases {
         { "clip event", [&] { record.clipFlag = 1; }, {},
@@ -160,8 +235,10 @@ TEST_F (EditorTick, EachStepRepaintsOnlyItsOwnRectangles)
         const auto allowed = c.allowed();
         EXPECT_TRUE (contains (repaints, c.expected())) << c.what;
 
+        // (The resting sun repaints only the part of its plate it covers.)
         for (auto r : repaints)
-            EXPECT_TRUE (allowed.count (describe (r)) == 1) << c.what << " also repainted " << describe (r);
+            EXPECT_TRUE (std::any_of (allowed.begin(), allowed.end(), [r] (auto a) { return a.contains (r); }))
+                << c.what << " also repainted " << describe (r);
 
         // Settle again before the next case: undo what it changed.
         record.clipFlag = 0;

@@ -432,6 +432,25 @@ struct Hand
             control().mouseDoubleClick (event (at, at, mods, clicks, false, time));
     }
 
+    /** One click on the control's value readout, as the framework delivers it there. */
+    void clickReadout (ModifierKeys mods = {}, int clicks = 1, juce::Time time = juce::Time (100000)) const
+    {
+        auto* label = readout();
+        ASSERT_NE (label, nullptr);
+        const auto at = label->getLocalBounds().getCentre().toFloat();
+        const juce::MouseEvent e { juce::Desktop::getInstance().getMainMouseSource(), at, mods.withFlags (ModifierKeys::leftButtonModifier),
+                                   juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                   label, label, time, at, time, clicks, false };
+        // As the framework calls them, through the component.
+        auto& target = static_cast<juce::Component&> (*label);
+        target.mouseDown (e);
+        target.mouseUp (e);
+        if (clicks > 1)
+            target.mouseDoubleClick (e);
+    }
+
+    juce::Label* readout() const { return slider() != nullptr ? readoutOf (*slider()) : nullptr; }
+
     void twoClicks (juce::Point<float> at, ModifierKeys mods = {}) const
     {
         click (at, mods, 1, juce::Time (100000));
@@ -486,11 +505,14 @@ const char* nameOf (Kind k)
 
 TEST (Gestures, ClicksResetsAndDoubleClicksOnEveryKindOfControl)
 {
-    enum class Gesture { click, twoClicks, clickOnTrack, pressAcrossTheCap };
-    const char* gestureNames[] { "click", "two clicks 250 ms apart", "click on the track", "press across the cap" };
+    enum class Gesture { click, twoClicks, clickOnTrack, pressAcrossTheCap, clickOnReadout, twoClicksOnReadout };
+    const char* gestureNames[] { "click", "two clicks 250 ms apart", "click on the track", "press across the cap",
+                                 "click on the readout", "two clicks on the readout" };
     // What the parameter holds after the gesture, and BODY's switch after it
     // (it starts on). Settings: INPUT -3 dB, BODY 50 %, threshold -10 dB,
     // release 250 ms, limiter on; defaults 0 dB, 0 %, -2 dB, 100 ms, off.
+    // (Whether a click opens a readout for typing needs a window: the
+    // keyboard tests click readouts on the X display.)
     struct Row { Kind kind; Gesture gesture; ModifierKeys mods; float value; float bodyOn; };
     const Row rows[] {
         { Kind::input,     Gesture::click,     none,  -3.0f,   1.0f },
@@ -498,6 +520,12 @@ TEST (Gestures, ClicksResetsAndDoubleClicksOnEveryKindOfControl)
         { Kind::input,     Gesture::click,     alt,    0.0f,   1.0f },
         { Kind::input,     Gesture::click,     ctrl,   0.0f,   1.0f },
         { Kind::input,     Gesture::click,     shift, -3.0f,   1.0f },
+        // A readout: a plain click leaves the value (it opens the readout for
+        // typing); Alt or Ctrl resets its control as on the control itself.
+        { Kind::input,     Gesture::clickOnReadout,     none,  -3.0f,  1.0f },
+        { Kind::input,     Gesture::clickOnReadout,     alt,    0.0f,  1.0f },
+        { Kind::input,     Gesture::clickOnReadout,     ctrl,   0.0f,  1.0f },
+        { Kind::input,     Gesture::twoClicksOnReadout, alt,    0.0f,  1.0f },
         // A section's knob: a click switches, two quick clicks switch twice
         // and keep the amount; Alt or Ctrl resets the amount and leaves the switch.
         { Kind::body,      Gesture::click,     none,   0.5f,   0.0f },
@@ -506,6 +534,10 @@ TEST (Gestures, ClicksResetsAndDoubleClicksOnEveryKindOfControl)
         { Kind::body,      Gesture::click,     alt,    0.0f,   1.0f },
         { Kind::body,      Gesture::click,     ctrl,   0.0f,   1.0f },
         { Kind::body,      Gesture::twoClicks, alt,    0.0f,   1.0f },
+        { Kind::body,      Gesture::clickOnReadout,     none,   0.5f,  1.0f },
+        { Kind::body,      Gesture::clickOnReadout,     alt,    0.0f,  1.0f },
+        { Kind::body,      Gesture::clickOnReadout,     ctrl,   0.0f,  1.0f },
+        { Kind::body,      Gesture::twoClicksOnReadout, ctrl,   0.0f,  1.0f },
         // A fader: a press grabs the cap where it is; a click on the track does not jump.
         { Kind::threshold, Gesture::click,             none,  -10.0f, 1.0f },
         { Kind::threshold, Gesture::pressAcrossTheCap, none,  -10.0f, 1.0f },
@@ -513,12 +545,18 @@ TEST (Gestures, ClicksResetsAndDoubleClicksOnEveryKindOfControl)
         { Kind::threshold, Gesture::twoClicks,         none,   -2.0f, 1.0f },
         { Kind::threshold, Gesture::click,             alt,    -2.0f, 1.0f },
         { Kind::threshold, Gesture::click,             ctrl,   -2.0f, 1.0f },
+        { Kind::threshold, Gesture::clickOnReadout,    none,  -10.0f, 1.0f },
+        { Kind::threshold, Gesture::clickOnReadout,    alt,    -2.0f, 1.0f },
+        { Kind::threshold, Gesture::clickOnReadout,    ctrl,   -2.0f, 1.0f },
         { Kind::release,   Gesture::click,             none,  250.0f, 1.0f },
         { Kind::release,   Gesture::pressAcrossTheCap, none,  250.0f, 1.0f },
         { Kind::release,   Gesture::clickOnTrack,      none,  250.0f, 1.0f },
         { Kind::release,   Gesture::twoClicks,         none,  100.0f, 1.0f },
         { Kind::release,   Gesture::click,             alt,   100.0f, 1.0f },
         { Kind::release,   Gesture::click,             ctrl,  100.0f, 1.0f },
+        { Kind::release,   Gesture::clickOnReadout,    none,  250.0f, 1.0f },
+        { Kind::release,   Gesture::clickOnReadout,    alt,   100.0f, 1.0f },
+        { Kind::release,   Gesture::clickOnReadout,    ctrl,  100.0f, 1.0f },
         // The switch: a click flips it, Alt or Ctrl sets its default.
         { Kind::limiter,   Gesture::click,     none,   0.0f,   1.0f },
         { Kind::limiter,   Gesture::twoClicks, none,   1.0f,   1.0f },
@@ -538,6 +576,11 @@ TEST (Gestures, ClicksResetsAndDoubleClicksOnEveryKindOfControl)
             case Gesture::click:        hand.click (hand.grip(), row.mods); break;
             case Gesture::twoClicks:    hand.twoClicks (hand.grip(), row.mods); break;
             case Gesture::clickOnTrack: hand.click (hand.farEndOfTrack(), row.mods); break;
+            case Gesture::clickOnReadout: hand.clickReadout (row.mods); break;
+            case Gesture::twoClicksOnReadout:
+                hand.clickReadout (row.mods, 1, juce::Time (100000));
+                hand.clickReadout (row.mods, 2, juce::Time (100250));
+                break;
             case Gesture::pressAcrossTheCap:
                 for (auto across : { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f })
                     hand.click (Hand::capCentre (dynamic_cast<Fader&> (hand.control()), across), row.mods);

@@ -1,7 +1,9 @@
 // The panel under the keyboard, in a real window on an X display: Tab walks
 // the controls left to right without opening a value box, stray keys between
 // Tabs change nothing, Enter opens a value box and gives the focus back, and
-// the focus ring shows only while the focus came from the keyboard.
+// the focus ring shows only while the focus came from the keyboard. Also the
+// clicks whose outcome needs a window: quick clicks, a press on a fader's
+// cap, and clicks on a readout with and without the reset's modifier keys.
 #include "PanelProbe.h"
 #include "WindowTestSupport.h"
 #include "XTestPointer.h"
@@ -114,8 +116,12 @@ TEST (Keyboard, TabWalksLeftToRightOpensNoValueBoxAndStrayKeysChangeNothing)
         EXPECT_FALSE (s.anyBeingEdited()) << names[i] << ": reaching a control by Tab opens no value box";
 
         for (auto* other : order)
+        {
             if (other != order[i])
+            {
                 EXPECT_FALSE (ringShown (other)) << "only the focused control shows a ring";
+            }
+        }
 
         // Stray keys a user might hit between Tabs.
         s.type ("x7,");
@@ -310,4 +316,55 @@ TEST (Pointer, TwoQuickClicksOnASectionKeepItsAmountAndAPressOnACapMovesNothing)
     clickAt (threshold.getScreenPosition() + juce::Point<int> (slotX, juce::roundToInt (threshold.travel.getY() + 3.0f)));
     pump (300);
     EXPECT_FLOAT_EQ (s.plain (ids::limiterThreshold), -22.31f);
+}
+
+TEST (Pointer, AClickOnAReadoutOpensItForTypingWithCtrlOrAltItResetsTheControl)
+{
+    ShownPanel s;
+    s.set (ids::weight, 0.62f);
+    XTestPointer pointer;
+    ASSERT_TRUE (pointer.isOpen());
+
+    const auto clickReadout = [&] (juce::Label& readout, const char* modifierKey)
+    {
+        pointer.moveTo (readout.getScreenBounds().getCentre());
+        pump (40);
+        if (modifierKey != nullptr)
+            pointer.key (modifierKey, true);
+        pump (40);
+        pointer.button (true);
+        pump (40);
+        pointer.button (false);
+        pump (40);
+        if (modifierKey != nullptr)
+            pointer.key (modifierKey, false);
+        pump (300);
+    };
+
+    struct Case { const char* what; juce::Label* readout; const char* id; float setting, reset; };
+    for (const auto& c : { Case { "threshold", s.panel->faders[0].valueLabel.getComponent(), ids::limiterThreshold, -22.31f, -2.0f },
+                           Case { "BODY", s.panel->sectionDial (0).valueLabel.getComponent(), ids::weight, 0.62f, 0.0f } })
+    {
+        ASSERT_NE (c.readout, nullptr) << c.what;
+        auto* readout = c.readout;
+
+        // A plain click opens it for typing and changes nothing.
+        clickReadout (*readout, nullptr);
+        EXPECT_TRUE (readout->isBeingEdited()) << c.what;
+        EXPECT_FLOAT_EQ (s.plain (c.id), c.setting) << c.what;
+        s.press (KeyPress (KeyPress::escapeKey));
+        ASSERT_FALSE (readout->isBeingEdited()) << c.what;
+
+        // Ctrl or Alt with the click: the reset, and no box.
+        for (auto* key : { "Control_L", "Alt_L" })
+        {
+            s.set (c.id, c.setting);
+            pump (100);
+            clickReadout (*readout, key);
+            EXPECT_FALSE (readout->isBeingEdited()) << c.what << " with " << key;
+            EXPECT_FLOAT_EQ (s.plain (c.id), c.reset) << c.what << " with " << key;
+        }
+    }
+
+    EXPECT_FLOAT_EQ (s.plain (ids::bodyEnabled), 1.0f) << "the reset leaves the section switched on";
 }

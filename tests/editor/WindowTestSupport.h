@@ -26,12 +26,36 @@ struct WindowEnvironment final : ::testing::Environment
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
 
-/** Dispatches the message thread's and the X server's events for `ms`. */
+/** Dispatches the message thread's and the X server's events for `ms`,
+    each X event as soon as it has reached the program (see
+    deliverQueuedXEvents), and once more at the end however late the thread
+    got there: by the time it returns, the panel has handled every event the
+    server sent before the call. */
 inline void pump (int ms)
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const auto end = now() + ms;
+
+    while (now() < end)
+    {
+        deliverQueuedXEvents();
+
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
+    }
+
+    // However late the thread came back: what has arrived is handled before
+    // the test goes on (a wake takes a moment to come back from the server).
+    const auto patience = now() + 1000.0;
+
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+
+        if (! deliverQueuedXEvents() || now() >= patience)
+            break;
+
+        juce::Thread::sleep (1);
+    }
 }
 } // namespace velvet::testing
