@@ -61,8 +61,13 @@ TEST (ConverterReconstruction, ReadsTheTableWithinAFiftiethOfADecibelOfTheLongRe
             SCOPED_TRACE (std::string (programmeName (c.programme)) + " at " + std::to_string ((int) rate) + " Hz, phase " + std::to_string (c.phase));
             auto audio = makeBrightProgramme (c.programme, rate, 1.0, c.phase);
 
+            // The larger of the two at every point peaks at the larger of their peaks.
+            const auto sharp = reconstructedPeak16xDb (audio, ReferenceBand::sharp);
+            const auto halfBand = reconstructedPeak16xDb (audio, ReferenceBand::halfBand);
             for (auto [ours, reference] : filters)
-                EXPECT_NEAR (reconstructedPeakDb (audio, ours), reconstructedPeak16xDb (audio, reference), 0.05) << (int) ours;
+                EXPECT_NEAR (reconstructedPeakDb (audio, ours),
+                             reference == ReferenceBand::sharp ? sharp : reference == ReferenceBand::halfBand ? halfBand : std::max (sharp, halfBand),
+                             0.05) << (int) ours;
         }
 }
 
