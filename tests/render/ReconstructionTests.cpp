@@ -37,6 +37,25 @@ juce::AudioBuffer<float> sine (double cyclesPerSample, double amplitude, double 
     return out;
 }
 
+/** Limits stereo `audio` to -1 dBTP in place and checks the result: the
+    reconstructed waveform under the ceiling by the long reference and by the
+    renderer's own, and a gain that glides, no step larger than a straight
+    line down over the lookahead to the deepest gain would take. */
+void limitToMinusOneAndCheck (juce::AudioBuffer<float>& audio, double rate)
+{
+    std::vector<float> gains;
+    limitTruePeaks ({ audio.getWritePointer (0), audio.getWritePointer (1) }, (size_t) audio.getNumSamples(), rate, -1.0, &gains);
+
+    EXPECT_LE (reconstructedPeak16xDb (audio), -1.0);
+    EXPECT_LE (reconstructedPeakDb (audio), -1.0 + 0.002);
+    ASSERT_EQ (gains.size(), (size_t) audio.getNumSamples());
+
+    const auto deepest = *std::min_element (gains.begin(), gains.end());
+    const auto lookahead = 0.0015 * rate;
+    for (size_t n = 1; n < gains.size(); ++n)
+        ASSERT_LE (std::abs (gains[n] - gains[n - 1]), 1.01f * (1.0f - deepest) / (float) lookahead) << n;
+}
+
 struct TableCase
 {
     BrightProgramme programme;
@@ -131,19 +150,7 @@ TEST (TruePeakLimiter, KeepsTheReconstructedWaveformUnderTheCeilingOnTheTable)
             auto audio = makeBrightProgramme (c.programme, rate, 1.0, c.phase);
             audio.applyGain (c.programme == BrightProgramme::nearNyquist || c.programme == BrightProgramme::square ? 1.3f : 4.0f);
 
-            std::vector<float> gains;
-            limitTruePeaks ({ audio.getWritePointer (0), audio.getWritePointer (1) }, (size_t) audio.getNumSamples(), rate, -1.0, &gains);
-
-            EXPECT_LE (reconstructedPeak16xDb (audio), -1.0);
-            EXPECT_LE (reconstructedPeakDb (audio), -1.0 + 0.002);
-            ASSERT_EQ (gains.size(), (size_t) audio.getNumSamples());
-
-            // The gain glides: no step larger than a straight line down over the
-            // lookahead to the deepest gain would take.
-            const auto deepest = *std::min_element (gains.begin(), gains.end());
-            const auto lookahead = 0.0015 * rate;
-            for (size_t n = 1; n < gains.size(); ++n)
-                ASSERT_LE (std::abs (gains[n] - gains[n - 1]), 1.01f * (1.0f - deepest) / (float) lookahead) << n;
+            limitToMinusOneAndCheck (audio, rate);
         }
 }
 
@@ -160,15 +167,7 @@ TEST (TruePeakLimiter, WorksThroughALongFileWithPeaksOnEveryBlockEdge)
             for (int ch = 0; ch < 2; ++ch)
                 audio.setSample (ch, edge + offset, (offset % 2 == 0 ? 1.0f : -1.0f) * 1.6f);
 
-    std::vector<float> gains;
-    limitTruePeaks ({ audio.getWritePointer (0), audio.getWritePointer (1) }, (size_t) audio.getNumSamples(), rate, -1.0, &gains);
-
-    EXPECT_LE (reconstructedPeak16xDb (audio), -1.0);
-    EXPECT_LE (reconstructedPeakDb (audio), -1.0 + 0.002);
-    ASSERT_EQ (gains.size(), (size_t) audio.getNumSamples());
-    const auto deepest = *std::min_element (gains.begin(), gains.end());
-    for (size_t n = 1; n < gains.size(); ++n)
-        ASSERT_LE (std::abs (gains[n] - gains[n - 1]), 1.01f * (1.0f - deepest) / (float) (0.0015 * rate)) << n;
+    limitToMinusOneAndCheck (audio, rate);
 }
 
 TEST (TruePeakLimiter, LeavesQuietAudioAloneAndAlignedAndTakesAPeakDownOnItsOwnSample)

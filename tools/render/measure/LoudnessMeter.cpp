@@ -151,47 +151,55 @@ LoudnessMeter::LoudnessMeter (int channels, double sampleRate, MeterParts p)
     }
 }
 
-void LoudnessMeter::filterAndSum (const float* source, int channel, int numSamples)
+namespace
 {
-    auto& v = filterState[(size_t) channel];
-    double v1 = v[1], v2 = v[2], v3 = v[3], v4 = v[4], sum = 0.0;
-
-    for (int i = 0; i < numSamples; ++i)
+    /** The K-weighting over `numSamples` inputs, from and back into the
+        filter's past values v1..v4; returns the sum of the squared outputs.
+        `Value` is a double, or a vector of doubles that runs channels side
+        by side, each lane exactly the arithmetic of one. */
+    template <typename Value, typename Input>
+    Value kWeightedEnergy (const double (&b)[5], const double (&a)[5], Value (&v)[5], int numSamples, Input input)
     {
-        const auto v0 = (double) source[i] - a[1] * v1 - a[2] * v2 - a[3] * v3 - a[4] * v4;
-        const auto y = b[0] * v0 + b[1] * v1 + b[2] * v2 + b[3] * v3 + b[4] * v4;
-        sum += y * y;
-        v4 = v3; v3 = v2; v2 = v1; v1 = v0;
+        Value v1 = v[1], v2 = v[2], v3 = v[3], v4 = v[4], sum {};
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const Value v0 = input (i) - a[1] * v1 - a[2] * v2 - a[3] * v3 - a[4] * v4;
+            const Value y = b[0] * v0 + b[1] * v1 + b[2] * v2 + b[3] * v3 + b[4] * v4;
+            sum += y * y;
+            v4 = v3; v3 = v2; v2 = v1; v1 = v0;
+        }
+
+        v[1] = v1; v[2] = v2; v[3] = v3; v[4] = v4;
+        return sum;
     }
 
-    // Denormals would slow the filter down to a crawl in long silences.
-    const auto flush = [] (double x) { return std::abs (x) < std::numeric_limits<double>::min() ? 0.0 : x; };
-    v = { 0.0, flush (v1), flush (v2), flush (v3), flush (v4) };
+    /** Denormals would slow the filter down to a crawl in long silences. */
+    double flushed (double x) { return std::abs (x) < std::numeric_limits<double>::min() ? 0.0 : x; }
+}
+
+void LoudnessMeter::filterAndSum (const float* source, int channel, int numSamples)
+{
+    auto& state = filterState[(size_t) channel];
+    double v[5] = { 0.0, state[1], state[2], state[3], state[4] };
+    const auto sum = kWeightedEnergy (b, a, v, numSamples, [source] (int i) { return (double) source[i]; });
+
+    state = { 0.0, flushed (v[1]), flushed (v[2]), flushed (v[3]), flushed (v[4]) };
     currentSubBlock += channelWeight * sum;
 }
 
 void LoudnessMeter::filterAndSumPair (const float* first, const float* second, int channel, int numSamples)
 {
-    // Two channels side by side in one register, each lane exactly the
-    // arithmetic of filterAndSum(): the filter's recursion is a chain of
-    // dependent steps, and two chains cost the time of one.
+    // Two channels side by side in one register: the filter's recursion is
+    // a chain of dependent steps, and two chains cost the time of one.
     using Pair = double __attribute__ ((vector_size (16)));
     auto& p = filterState[(size_t) channel];
     auto& q = filterState[(size_t) channel + 1];
-    Pair v1 { p[1], q[1] }, v2 { p[2], q[2] }, v3 { p[3], q[3] }, v4 { p[4], q[4] }, sum {};
+    Pair v[5] = { Pair {}, Pair { p[1], q[1] }, Pair { p[2], q[2] }, Pair { p[3], q[3] }, Pair { p[4], q[4] } };
+    const auto sum = kWeightedEnergy (b, a, v, numSamples, [first, second] (int i) { return Pair { (double) first[i], (double) second[i] }; });
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const Pair x { (double) first[i], (double) second[i] };
-        const Pair v0 = x - a[1] * v1 - a[2] * v2 - a[3] * v3 - a[4] * v4;
-        const Pair y = b[0] * v0 + b[1] * v1 + b[2] * v2 + b[3] * v3 + b[4] * v4;
-        sum += y * y;
-        v4 = v3; v3 = v2; v2 = v1; v1 = v0;
-    }
-
-    const auto flush = [] (double x) { return std::abs (x) < std::numeric_limits<double>::min() ? 0.0 : x; };
-    p = { 0.0, flush (v1[0]), flush (v2[0]), flush (v3[0]), flush (v4[0]) };
-    q = { 0.0, flush (v1[1]), flush (v2[1]), flush (v3[1]), flush (v4[1]) };
+    p = { 0.0, flushed (v[1][0]), flushed (v[2][0]), flushed (v[3][0]), flushed (v[4][0]) };
+    q = { 0.0, flushed (v[1][1]), flushed (v[2][1]), flushed (v[3][1]), flushed (v[4][1]) };
     currentSubBlock += channelWeight * sum[0];
     currentSubBlock += channelWeight * sum[1];
 }

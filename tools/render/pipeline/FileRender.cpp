@@ -209,7 +209,9 @@ juce::AudioBuffer<float> FileRender::renderAtThreshold (int hundredths, const ju
                             : renderThrough (*instance, input, result.latencySamples, context.blockSize, context.cancelled,
                                              [] (double) {}, job.input.getFullPathName());
         onMessageThread ([&] { instance.reset(); });
-        return deliver ? delivered (std::move (output)) : output;
+        if (! deliver)
+            return output;   // moved, not copied: a conditional expression would copy it
+        return delivered (std::move (output));
     }
     catch (...)
     {
